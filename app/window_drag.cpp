@@ -3,28 +3,51 @@
 #include "app/platform.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
-void WindowDrag::press(QPoint globalPointer, QPoint windowPosition) {
-    pressed_ = true;
-    moving_ = false;
-    pressPointer_ = globalPointer;
-    pressWindow_ = windowPosition;
+WindowDrag::WindowDrag(QWidget& handle) : QObject(&handle), window_(*handle.window()) {
+    handle.installEventFilter(this);
 }
 
-void WindowDrag::follow(QWidget& window, QPoint globalPointer) {
-    if (!pressed_)
-        return;
-    const QPoint offset = globalPointer - pressPointer_;
-    if (!moving_) {
-        if (offset.manhattanLength() < QApplication::startDragDistance())
-            return;
-        moving_ = true;
-        if (platform::startSystemMove(window)) {
-            // The window system follows the pointer from here and takes the release too.
-            pressed_ = false;
-            return;
+bool WindowDrag::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            pressed_ = true;
+            moving_ = false;
+            pressPointer_ = mouse->globalPosition().toPoint();
+            pressWindow_ = window_.pos();
         }
+        break;
     }
-    window.move(pressWindow_ + offset);
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!pressed_ || !(mouse->buttons() & Qt::LeftButton)) {
+            pressed_ = false;
+            break;
+        }
+        const QPoint offset = mouse->globalPosition().toPoint() - pressPointer_;
+        if (!moving_) {
+            if (offset.manhattanLength() < QApplication::startDragDistance())
+                break;
+            moving_ = true;
+            if (platform::startSystemMove(window_)) {
+                // The window system follows the pointer from here and takes the release too.
+                pressed_ = false;
+                break;
+            }
+        }
+        window_.move(pressWindow_ + offset);
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        pressed_ = false;
+        break;
+    default:
+        break;
+    }
+    // The label's own handlers still see every event: a press and release without a drag is a click.
+    return false;
 }
