@@ -1,19 +1,17 @@
 #pragma once
 
-#include <cstdint>
+#include "core/countdown.h"
+#include "timer_window/strip_layout.h"
+
+#include <optional>
 
 class Form1;
 class Form2;
+class QPoint;
 
-// The state both windows share, one copy in the process.
+// The state both windows share, one copy in the process, and the roads between the windows: the
+// windows never reach each other but through here.
 namespace Module1 {
-
-// Seconds of countdown left; below 0, seconds of overtime. It starts empty, and empty counts as 0
-// everywhere, so 0 stands for it. A double keeps whole counts exact far beyond any talk.
-extern double CountSeconds;
-
-// The length of the current countdown in seconds, as the three resets restore it.
-extern std::int16_t PresetSeconds;
 
 // The two windows, each loaded on first use.
 Form1& form1();
@@ -29,14 +27,18 @@ void unloadForm2();
 // otherwise; then the first double click stores where the presenter sees it.
 void showTimerAtStart();
 
-// The three resets (a click on the timer, the menu's 刷新): the count starts again from the preset.
-// Nothing is redrawn; the next second shows it.
-void resetToPreset();
-
 // The road back from the timer to the control panel, from the double click and from the menu: the
 // timer's position is stored, the timer is unloaded (its count stands still) and the panel is shown
 // with the minutes ready to be typed over. Each step that fails is skipped.
 void returnToPanel();
+
+// The right button over the timer: the panel's menu pops up at the pointer. Naming the menu loads the
+// panel, hidden, the first time.
+void popupMenuAt(const QPoint& position);
+
+// The start button's last steps: the timer window in the given layout (kept as it is when there is
+// none), at the stored place when someone could reach it there, shown.
+void showTimer(const std::optional<strip_layout::Layout>& layout);
 
 // The three ways out: the exit counter goes up by one, then the program ends at once. The counter is
 // only a statistic, so nothing about it may stop the exit or show an error.

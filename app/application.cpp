@@ -1,11 +1,13 @@
 #include "app/application.h"
 
+#include "app/error_guard.h"
+#include "controls/controls.h"
+
 #include "talvex_version.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
-#include <QImageReader>
 #include <QLocale>
 #include <QPixmap>
 #include <QStringList>
@@ -16,6 +18,7 @@ static void initResources() {
 
 void setUpApplication(QApplication& application) {
     initResources();
+    installErrorGuard();
     // The settings store names its organisation and application itself, so the name here does not
     // move the settings; on X11 it becomes the window class that the desktop entry matches.
     application.setApplicationName(QString::fromLatin1(talvex_version::productName));
@@ -36,11 +39,4 @@ void setUpApplication(QApplication& application) {
                            QStringLiteral("PingFang SC")};
     QFont::insertSubstitutions(QStringLiteral("宋体"), serif);
     QFont::insertSubstitutions(QStringLiteral("微软雅黑"), sans);
-}
-
-QPixmap pngPicture(const QString& resource) {
-    QImageReader reader(resource, "png");
-    // With detection on, the plugins are asked before the built-in PNG reader, even for a named format.
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
 }

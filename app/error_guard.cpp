@@ -1,8 +1,9 @@
 #include "app/error_guard.h"
 
-#include "app/platform.h"
+#include "core/handler_guard.h"
+#include "platform/platform.h"
 
-namespace errorguard {
+namespace {
 
 void failed(const RuntimeError& error) noexcept {
     try {
@@ -13,4 +14,8 @@ void failed(const RuntimeError& error) noexcept {
     }
 }
 
-} // namespace errorguard
+} // namespace
+
+void installErrorGuard() {
+    handler_guard::setUnhandledReaction(failed);
+}

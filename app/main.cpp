@@ -1,8 +1,7 @@
 #include "app/Module1.h"
 #include "app/application.h"
-#include "app/platform.h"
 #include "app/start_guard.h"
-#include "timer_window/Form1.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 

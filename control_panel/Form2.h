@@ -1,16 +1,22 @@
 #pragma once
 
-#include "app/controls.h"
+#include "controls/controls.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class QAction;
 class QCloseEvent;
 class QCursor;
 class QShowEvent;
 class QMenu;
+class QPoint;
 class QTimer;
 template <class> class WindowSlot;
+namespace strip_layout {
+struct Layout;
+}
 
 // The control panel: the presenter types the minutes and starts the countdown or leaves the program.
 // It also owns the menu that the timer window offers on a right click.
@@ -18,6 +24,27 @@ class Form2 final : public TwipsWindow {
     Q_OBJECT
 public:
     Form2();
+
+    // Where the panel hands over to the rest of the program; Module1 fills them in when it loads the
+    // window.
+    struct Roads {
+        std::function<void()> leave;       // the exit button, the close box and 关闭
+        std::function<void()> backToPanel; // 重新计时
+        // The start: the timer window in the given layout (none when the minutes could not be read) at
+        // its stored place.
+        std::function<void(const std::optional<strip_layout::Layout>&)> showTimer;
+    };
+    Roads roads;
+
+    // The minutes box takes the keyboard with its whole text selected, so new minutes are typed over it.
+    void focusMinutes();
+
+    // Pops the menu up at a point of the screen, as the timer window offers it.
+    void showMenuAt(const QPoint& position);
+
+    // Where the panel opens, from the centre of the primary screen's usable part, in twips.
+    static constexpr double offsetLeft = -150;
+    static constexpr double offsetTop = -450;
 
     // The controls, front to back.
     QTimer* Timer1 = nullptr;              // blinks Label7 once a second

@@ -1,7 +1,7 @@
 #include "control_panel/start_step.h"
 
-#include "app/conversions.h"
-#include "app/runtime_error.h"
+#include "core/conversions.h"
+#include "core/runtime_error.h"
 #include "settings/setting_rules.h"
 
 #include <cmath>
@@ -13,7 +13,7 @@ Result plan(std::string_view minutesText, double previousCount, std::int16_t pre
     // Only the value 0 is replaced; anything else, a negative number included, stays as typed.
     resumeNext([&] {
         if (conv::numberOfText(result.minutesText) == 0)
-            result.minutesText = "30";
+            result.minutesText = setting_rules::standInText(setting_rules::time);
     });
     resumeNext([&] { result.storedTime = setting_rules::minutesStored(result.minutesText); });
     resumeNext([&] {
@@ -23,7 +23,7 @@ Result plan(std::string_view minutesText, double previousCount, std::int16_t pre
         result.countSeconds = seconds;
     });
     resumeNext([&] { result.presetSeconds = conv::wholeNumber(result.countSeconds); });
-    resumeNext([&] { result.layout = conv::numberOfText(result.minutesText) < 61 ? compact : wide; });
+    resumeNext([&] { result.layout = strip_layout::forMinutes(conv::numberOfText(result.minutesText)); });
     return result;
 }
 

@@ -1,6 +1,6 @@
 #include "settings/settings_store.h"
 
-#include "app/runtime_error.h"
+#include "core/runtime_error.h"
 #include "settings/setting_rules.h"
 
 #include <QFile>

@@ -1,21 +1,19 @@
 #include "timer_window/Form1.h"
 
-#include "app/Module1.h"
-#include "app/application.h"
-#include "app/error_guard.h"
-#include "app/platform.h"
-#include "app/twips.h"
-#include "app/window_drag.h"
-#include "control_panel/Form2.h"
+#include "controls/window_drag.h"
+#include "core/countdown.h"
+#include "core/handler_guard.h"
+#include "core/twips.h"
+#include "platform/platform.h"
 #include "timer_window/clock.h"
 #include "timer_window/desktop.h"
+#include "timer_window/strip_layout.h"
 #include "timer_window/tick.h"
 
 #include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 
@@ -174,10 +172,18 @@ void Form1::DrawOvertimeDigits() {
 void Form1::drawDigits(const std::array<ImageControl*, 11>& set) {
     const auto digits = tick::digitsOfCaption(Label1->text().toStdString());
     for (std::size_t i = 0; i < Image1.size(); ++i)
-        resumeNext([&] { Image1[i]->setPicture(set.at(static_cast<std::size_t>(digits[i]))->picture()); });
+        resumeNext([&] { Image1[i]->setPicture(element(set, digits[i])->picture()); });
     // The colons are drawn on every tick too: that is what turns them magenta when overtime begins.
     for (ImageControl* colon : Image2)
         resumeNext([&] { colon->setPicture(set[10]->picture()); });
+}
+
+void Form1::applyLayout(const strip_layout::Layout& layout) {
+    setLeftInTwips(*Picture2, layout.stripLeft);
+    setWidth(layout.formWidth);
+    Image2[0]->setVisible(layout.hoursVisible);
+    Image1[0]->setVisible(layout.hoursVisible);
+    Image1[1]->setVisible(layout.hoursVisible);
 }
 
 void Form1::Label1_Click() {
@@ -190,15 +196,14 @@ void Form1::Label2_Click() {
 
 void Form1::Label2_MouseUp(int button, int, double, double) {
     unhandled([&] {
-        // Naming the panel's menu loads the panel, hidden, the first time. popup() returns at once; the
-        // chosen command runs from the event loop, and nothing here follows it.
+        // The menu returns at once; the chosen command runs from the event loop, and nothing here follows it.
         if (button == 2)
-            Module1::form2().mu->popup(QCursor::pos());
+            roads.popupMenu(QCursor::pos());
     });
 }
 
 void Form1::Label2_DblClick() {
-    resumeNextHandler([] { Module1::returnToPanel(); });
+    resumeNextHandler([&] { roads.backToPanel(); });
 }
 
 // A monitor unplugged or changed while the strip counts must not leave it where nobody can reach it:

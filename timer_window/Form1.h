@@ -1,11 +1,17 @@
 #pragma once
 
-#include "app/controls.h"
+#include "controls/controls.h"
 
 #include <array>
+#include <functional>
+
+class QPoint;
 
 class QTimer;
 template <class> class WindowSlot;
+namespace strip_layout {
+struct Layout;
+}
 
 // The timer window: a borderless black strip of six digit pictures and two colons that counts the
 // talk down in green and the overtime up in magenta.
@@ -13,6 +19,18 @@ class Form1 final : public TwipsWindow {
     Q_OBJECT
 public:
     Form1();
+
+    // Where the strip hands the presenter over to the rest of the program; Module1 fills them in when it
+    // loads the window.
+    struct Roads {
+        std::function<void()> backToPanel;            // the double click
+        std::function<void(const QPoint&)> popupMenu; // the right button, at the pointer
+    };
+    Roads roads;
+
+    // Minutes and seconds only, or hours too: moves the strip, sizes the window and shows or hides the
+    // hour digits.
+    void applyLayout(const strip_layout::Layout& layout);
 
     // The controls, front to back within each container.
     PictureBox* Picture2 = nullptr;

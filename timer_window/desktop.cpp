@@ -1,7 +1,7 @@
 #include "timer_window/desktop.h"
 
-#include "app/controls.h"
-#include "app/twips.h"
+#include "controls/controls.h"
+#include "core/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "timer_window/placement.h"
 
-#include "app/runtime_error.h"
+#include "core/runtime_error.h"
 #include "settings/setting_rules.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/setting_rules.h"
+
 #include <optional>
 #include <span>
 #include <string_view>
@@ -29,7 +31,7 @@ struct Place {
 // The timer window as built, measured from the primary screen's top left corner.
 inline constexpr Place designPlace{4200, 2460};
 // Where a timer window nobody could reach goes, measured from the primary screen's top left corner.
-inline constexpr Place fallbackPlace{4000, 0};
+inline constexpr Place fallbackPlace{setting_rules::left.standIn, setting_rules::top.standIn};
 // The side of the smallest square a presenter can still take with the mouse: 20 pixels.
 inline constexpr double grabbableSide = 300;
 

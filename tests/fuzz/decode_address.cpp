@@ -1,7 +1,7 @@
 // Any text given as an encoded address: never a crash, and an error only for a field that is not a
 // decimal number (type mismatch), a number beyond 16 bits (overflow), or a code beyond the single-byte
 // code page (invalid call). The expected outcome is worked out here field by field, independently.
-#include "app/DecodeAddress.h"
+#include "core/DecodeAddress.h"
 #include "error_number.h"
 #include "require.h"
 
@@ -34,18 +34,18 @@ Expected expectedDecoding(std::string_view list) {
     // The first failing field decides the error; a field is read in full before its code is formed.
     for (const std::string_view field : fields) {
         if (field.empty() || field.find_first_not_of("0123456789") != std::string_view::npos)
-            return {kTypeMismatch, {}, {}};
+            return {RuntimeError::TypeMismatch, {}, {}};
         if (field.size() > 1 && field[0] == '0')
             expected.withoutLeadingZeros = false;
         long value = 0;
         for (const char c : field) {
             value = value * 10 + (c - '0');
             if (value > 32767)
-                return {kOverflow, {}, {}};
+                return {RuntimeError::Overflow, {}, {}};
         }
         const long code = value ^ Module1::addressKey;
         if (code > 255)
-            return {kInvalidCall, {}, {}};
+            return {RuntimeError::InvalidCall, {}, {}};
         expected.text += static_cast<char>(static_cast<unsigned char>(code));
     }
     return expected;

@@ -3,7 +3,7 @@
 // reading it gives the double nearest to the written decimal, and that double, written again, gives
 // the same text. The one exception is the text of the largest doubles, "1.79769313486232E+308": its
 // decimal lies beyond the double range, so reading it back is the overflow error.
-#include "app/conversions.h"
+#include "core/conversions.h"
 #include "error_number.h"
 #include "require.h"
 
@@ -34,7 +34,7 @@ template <class Write> void checkReadBack(const std::string& text, Write write) 
     errno = 0;
     const double reference = std::strtod(text.c_str(), nullptr);
     if (errno == ERANGE && std::isinf(reference)) {
-        fuzz::require(errorNumberOf([&] { (void)conv::numberOfText(text); }) == kOverflow,
+        fuzz::require(errorNumberOf([&] { (void)conv::numberOfText(text); }) == RuntimeError::Overflow,
                       "a text beyond the double range reads as the overflow error");
         return;
     }
@@ -48,7 +48,7 @@ void checkDouble(double value) {
     std::string text;
     const int error = errorNumberOf([&] { text = conv::textOfDouble(value); });
     if (!std::isfinite(value)) {
-        fuzz::require(error == kOverflow, "a number that is not finite has no text");
+        fuzz::require(error == RuntimeError::Overflow, "a number that is not finite has no text");
         return;
     }
     fuzz::require(error == 0, "every finite double has a text");
@@ -62,7 +62,7 @@ void checkSingle(double value) {
     if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) {
         // Just beyond the largest single, on either side of zero, the value still rounds to it; any
         // further is an overflow.
-        fuzz::require(error == kOverflow ||
+        fuzz::require(error == RuntimeError::Overflow ||
                           (error == 0 && text == printfText(std::copysign(double{FLT_MAX}, value), 7)),
                       "beyond the single range: the overflow error or the largest single");
         return;

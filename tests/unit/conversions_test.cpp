@@ -1,5 +1,5 @@
-#include "app/conversions.h"
-#include "app/runtime_error.h"
+#include "core/conversions.h"
+#include "core/runtime_error.h"
 #include "error_number.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +131,7 @@ TEST(NumberOfText, ThrowsOverflowBeyondTheRange) {
     };
     for (const auto& text : texts) {
         SCOPED_TRACE("text \"" + text.substr(0, 40) + "\"");
-        EXPECT_EQ(errorNumberOf([&] { (void)conv::numberOfText(text); }), kOverflow);
+        EXPECT_EQ(errorNumberOf([&] { (void)conv::numberOfText(text); }), RuntimeError::Overflow);
     }
 }
 
@@ -168,7 +168,7 @@ TEST(WholeNumber, ThrowsOverflowOutsideTheRange) {
     };
     for (const double value : values) {
         SCOPED_TRACE("value " + std::to_string(value));
-        EXPECT_EQ(errorNumberOf([&] { (void)conv::wholeNumber(value); }), kOverflow);
+        EXPECT_EQ(errorNumberOf([&] { (void)conv::wholeNumber(value); }), RuntimeError::Overflow);
     }
 }
 
@@ -188,7 +188,7 @@ TEST(LongWholeNumber, RoundsHalvesToEvenWithinThirtyTwoBits) {
     for (const double value :
          {2147483647.5, 2147483648.0, -2147483648.6, 1e300, std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE("value " + std::to_string(value));
-        EXPECT_EQ(errorNumberOf([&] { (void)conv::longWholeNumber(value); }), kOverflow);
+        EXPECT_EQ(errorNumberOf([&] { (void)conv::longWholeNumber(value); }), RuntimeError::Overflow);
     }
 }
 
@@ -208,7 +208,7 @@ TEST(AddWhole, AddsWithinTheRangeAndThrowsOutside) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " + " + std::to_string(c.b));
         if (c.overflow) {
-            EXPECT_EQ(errorNumberOf([&] { (void)conv::addWhole(c.a, c.b); }), kOverflow);
+            EXPECT_EQ(errorNumberOf([&] { (void)conv::addWhole(c.a, c.b); }), RuntimeError::Overflow);
         } else {
             EXPECT_EQ(conv::addWhole(c.a, c.b), c.expected);
         }
@@ -265,7 +265,7 @@ TEST(TextOfSingle, ThrowsOverflowWhenNotASingle) {
     };
     for (const double value : values) {
         SCOPED_TRACE("value " + std::to_string(value));
-        EXPECT_EQ(errorNumberOf([&] { (void)conv::textOfSingle(value); }), kOverflow);
+        EXPECT_EQ(errorNumberOf([&] { (void)conv::textOfSingle(value); }), RuntimeError::Overflow);
     }
 }
 
@@ -300,7 +300,7 @@ TEST(TextOfDouble, ThrowsOverflowWhenNotFinite) {
     };
     for (const double value : values) {
         SCOPED_TRACE("value " + std::to_string(value));
-        EXPECT_EQ(errorNumberOf([&] { (void)conv::textOfDouble(value); }), kOverflow);
+        EXPECT_EQ(errorNumberOf([&] { (void)conv::textOfDouble(value); }), RuntimeError::Overflow);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/DecodeAddress.h"
+#include "core/DecodeAddress.h"
 
 #include "error_number.h"
 
@@ -27,7 +27,7 @@ TEST(DecodeAddress, SingleNumberAndEmptyList) {
 TEST(DecodeAddress, MalformedFieldIsATypeMismatch) {
     for (const char* list : {"104,", ",104", "104,,104", "1 04", "x", "-5", "104;105"}) {
         SCOPED_TRACE(list);
-        EXPECT_EQ(errorNumberOf([&] { Module1::DecodeAddress(list); }), 13);
+        EXPECT_EQ(errorNumberOf([&] { Module1::DecodeAddress(list); }), RuntimeError::TypeMismatch);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "timer_window/placement.h"
 
+#include "named_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -28,9 +30,7 @@ struct ReachRow {
     bool reachable;
 };
 
-void PrintTo(const ReachRow& row, std::ostream* out) {
-    *out << row.name;
-}
+using named_rows::PrintTo;
 
 class Reach : public testing::TestWithParam<ReachRow> {};
 
@@ -70,10 +70,6 @@ struct PrimaryRow {
     Place expected;
 };
 
-void PrintTo(const PrimaryRow& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class OnPrimary : public testing::TestWithParam<PrimaryRow> {};
 
 TEST_P(OnPrimary, MeasuresFromThePrimarysCornerAndKeepsTheWindowReachable) {
@@ -112,10 +108,6 @@ struct StoredRow {
     bool stored;
     Place place;
 };
-
-void PrintTo(const StoredRow& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class Stored : public testing::TestWithParam<StoredRow> {};
 

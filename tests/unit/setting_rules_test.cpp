@@ -65,7 +65,7 @@ TEST(SettingRules, TopReadBackRoundsHalvesToEven) {
 TEST(SettingRules, TopOutside32BitsIsAnOverflow) {
     for (const char* stored : {"2147483648", "-2147483649", "1E10", "1E400"}) {
         SCOPED_TRACE(stored);
-        EXPECT_EQ(errorNumberOf([&] { setting_rules::topOf(stored); }), 6);
+        EXPECT_EQ(errorNumberOf([&] { setting_rules::topOf(stored); }), RuntimeError::Overflow);
     }
 }
 

@@ -1,13 +1,15 @@
 #include "control_panel/start_step.h"
 
+#include "named_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 namespace {
 
-using start_step::compact;
-using start_step::wide;
+using strip_layout::compact;
+using strip_layout::wide;
 
 struct StartRow {
     const char* name;
@@ -16,13 +18,10 @@ struct StartRow {
     const char* storedTime;
     double count;
     std::int16_t preset;
-    start_step::Layout layout;
+    strip_layout::Layout layout;
 };
 
-// Names the row in test output instead of dumping its bytes.
-void PrintTo(const StartRow& row, std::ostream* out) {
-    *out << row.name;
-}
+using named_rows::PrintTo;
 
 // The previous count and preset are 77 and 9, so a row shows when a step keeps them.
 class StartStep : public testing::TestWithParam<StartRow> {};

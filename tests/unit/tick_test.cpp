@@ -1,5 +1,7 @@
 #include "timer_window/tick.h"
 
+#include "named_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -18,10 +20,7 @@ struct TickRow {
     DigitSet set;
 };
 
-// Names the row in test output instead of dumping its bytes.
-void PrintTo(const TickRow& row, std::ostream* out) {
-    *out << row.name;
-}
+using named_rows::PrintTo;
 
 class SecondElapsed : public testing::TestWithParam<TickRow> {};
 

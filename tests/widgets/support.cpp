@@ -2,11 +2,12 @@
 
 #include "app/Module1.h"
 #include "app/application.h"
-#include "app/platform.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +51,17 @@ void setUpTestApplication() {
 
 void fireTimer(QTimer* timer) {
     QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+}
+
+QStringList captionsOf(const QMenu& menu) {
+    QStringList captions;
+    for (const QAction* action : menu.actions())
+        captions << action->text();
+    return captions;
+}
+
+QStringList menuCaptions() {
+    return {QStringLiteral("刷新"), QStringLiteral("重新计时"), QStringLiteral("关闭")};
 }
 
 void unloadAllWindows() {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/runtime_error.h"
 #include "clock_text.h"
+#include "core/runtime_error.h"
 #include "timer_window/clock.h"
 
 #include <QImage>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QMenu;
 class QTimer;
 class QWidget;
 
@@ -20,6 +21,11 @@ void setUpTestApplication();
 
 // One timeout of a window's timer, without waiting for real time.
 void fireTimer(QTimer* timer);
+
+// The captions of a menu's items, top to bottom.
+QStringList captionsOf(const QMenu& menu);
+// The popup menu's items as the presenter reads them.
+QStringList menuCaptions();
 
 // A wall clock the test sets and steps by hand.
 class ManualClock final : public Clock {

@@ -8,11 +8,6 @@
 #include <QTest>
 #include <QTimer>
 
-// Steps the timer window's clock as the 100 ms timer would, without waiting for real time.
-static void fireTimer(Form1& form) {
-    fireTimer(form.Timer1);
-}
-
 class TestForm1 final : public QObject {
     Q_OBJECT
 
@@ -76,18 +71,18 @@ private Q_SLOTS:
         Module1::CountSeconds = 100;
         env.clock.time = "10:00:00";
         for (int i = 0; i < 10; ++i)
-            fireTimer(form);
+            fireTimer(form.Timer1);
         QCOMPARE(Module1::CountSeconds, 99.0);
         env.clock.time = "10:00:01";
         for (int i = 0; i < 10; ++i)
-            fireTimer(form);
+            fireTimer(form.Timer1);
         QCOMPARE(Module1::CountSeconds, 98.0);
     }
 
     void firstTimerEventAfterEachLoadCounts() {
         TestEnvironment env;
         env.clock.time = "10:00:00";
-        fireTimer(Module1::form1());
+        fireTimer(Module1::form1().Timer1);
         QCOMPARE(Module1::CountSeconds, -1.0); // the empty count goes to -1: overtime from the start
 
         // Unloaded and loaded again within the same wall-clock second: the new window counts at once.
@@ -95,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(!Module1::form1Loaded());
         Form1& again = Module1::form1();
         QCOMPARE(again.Text1->text(), QStringLiteral("Text1"));
-        fireTimer(again);
+        fireTimer(again.Timer1);
         QCOMPARE(Module1::CountSeconds, -2.0);
     }
 
@@ -104,9 +99,9 @@ private Q_SLOTS:
         Form1& form = Module1::form1();
         Module1::CountSeconds = 1800;
         env.clock.time = "10:00:00";
-        fireTimer(form);
+        fireTimer(form.Timer1);
         env.clock.time = "09:00:00";
-        fireTimer(form);
+        fireTimer(form.Timer1);
         QCOMPARE(Module1::CountSeconds, 1798.0);
         QCOMPARE(form.Label1->text(), QStringLiteral("00:29:58"));
     }
@@ -145,7 +140,7 @@ private Q_SLOTS:
                                                                        &form.Image3, &form.Image3};
         for (std::size_t i = 0; i < seconds.size(); ++i) {
             env.clock.time = seconds[i].first;
-            fireTimer(form);
+            fireTimer(form.Timer1);
             expectShown(*sets[i], seconds[i].second);
         }
         // The green and magenta pictures really differ, so the comparison above tells the sets apart.

@@ -73,11 +73,7 @@ private Q_SLOTS:
         QVERIFY(QFontInfo(panel.Label1[0]->font()).family().contains(QStringLiteral("CJK")));
 
         // The menu exists only for the popup; its items in order.
-        QStringList items;
-        for (QAction* action : panel.mu->actions())
-            items << action->text();
-        QCOMPARE(items,
-                 (QStringList{QStringLiteral("刷新"), QStringLiteral("重新计时"), QStringLiteral("关闭")}));
+        QCOMPARE(captionsOf(*panel.mu), menuCaptions());
     }
 
     void loadPlacesThePanelAndShowsTheStoredMinutes_data() {
@@ -98,9 +94,10 @@ private Q_SLOTS:
             store("time", stored.toUtf8().constData());
         Form2& panel = Module1::form2();
         QCOMPARE(panel.Text1->text(), shown);
-        const QSize screen = QGuiApplication::primaryScreen()->size();
-        QCOMPARE(panel.x(), qRound(((screen.width() * 15.0 - 4260) / 2 - 150) / 15));
-        QCOMPARE(panel.y(), qRound(((screen.height() * 15.0 - 2085) / 2 - 450) / 15));
+        // The offscreen screen is 800 by 800 pixels, all of it usable: centred, the 284 by 139 panel
+        // would stand at (258, 330.5); it stands 10 pixels left of that and 30 above, the half rounded up.
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+        QCOMPARE(panel.pos(), QPoint(248, 301));
         QCOMPARE(panel.Picture1[0]->backColor(), Form2::buttonAtRest());
         QCOMPARE(panel.Picture1[1]->backColor(), Form2::buttonAtRest());
     }

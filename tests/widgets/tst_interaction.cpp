@@ -13,10 +13,6 @@
 
 namespace {
 
-void fireTimer(Form1& form) {
-    fireTimer(form.Timer1);
-}
-
 // Loads and shows the timer window, as at start-up.
 Form1& shownTimer() {
     Form1& form = Module1::form1();
@@ -54,11 +50,7 @@ private Q_SLOTS:
         Form2& panel = Module1::form2();
         QVERIFY(panel.mu->isVisible());
         QVERIFY(!panel.isVisible());
-        QStringList items;
-        for (QAction* action : panel.mu->actions())
-            items << action->text();
-        QCOMPARE(items,
-                 (QStringList{QStringLiteral("刷新"), QStringLiteral("重新计时"), QStringLiteral("关闭")}));
+        QCOMPARE(captionsOf(*panel.mu), menuCaptions());
         panel.mu->close();
     }
 
@@ -90,7 +82,7 @@ private Q_SLOTS:
             QTest::mouseClick(timer.Label2, Qt::LeftButton, {}, QPoint(30, 10));
         QCOMPARE(Module1::CountSeconds, double(preset));
         env.clock.time = "11:00:00";
-        fireTimer(timer);
+        fireTimer(timer.Timer1);
         QCOMPARE(timer.Label1->text(), shown);
         const auto& set = green ? timer.Image4 : timer.Image3;
         QCOMPARE(timer.Image1[5]->picture().toImage(), set[shown.back().digitValue()]->picture().toImage());

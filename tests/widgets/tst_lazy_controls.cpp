@@ -1,6 +1,6 @@
 #include "support.h"
 
-#include "app/controls.h"
+#include "controls/controls.h"
 
 #include <QSignalSpy>
 #include <QTest>

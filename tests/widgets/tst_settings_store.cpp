@@ -1,6 +1,6 @@
 #include "support.h"
 
-#include "app/runtime_error.h"
+#include "core/runtime_error.h"
 #include "settings/setting_rules.h"
 #include "settings/settings_store.h"
 
@@ -41,7 +41,7 @@ class TestSettingsStore final : public QObject {
         try {
             settings_store::write(key, text);
         } catch (const RuntimeError& error) {
-            return error.number() == 75;
+            return error.number() == RuntimeError::PathFileAccess;
         }
         return false;
     }

@@ -1,4 +1,4 @@
-#include "app/platform_x11.h"
+#include "platform/x11/xcb.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -13,8 +13,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::x11 {
@@ -30,10 +34,34 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
+// What is asked of the server once per connection: the atoms by name, and whether the root window's
+// structure events are selected. A new connection (a new application object in the tests) starts afresh.
+struct ConnectionState {
+    xcb_connection_t* connection = nullptr;
+    std::map<std::string, xcb_atom_t, std::less<>> atoms;
+    bool rootEventsSelected = false;
+};
+
+ConnectionState& stateOf(xcb_connection_t* c) {
+    static ConnectionState state;
+    if (state.connection != c)
+        state = ConnectionState{c, {}, false};
+    return state;
+}
+
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    auto& atoms = stateOf(c).atoms;
+    if (const auto known = atoms.find(std::string_view(name)); known != atoms.end())
+        return known->second;
     const std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    if (!reply)
+        return XCB_ATOM_NONE; // not kept: the next call asks again
+    return atoms.emplace(name, reply->atom).first->second;
+}
+
+xcb_window_t rootOf(xcb_connection_t* c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
 // The atoms of a list property such as _NET_WM_STATE or _NET_WM_WINDOW_TYPE: empty when the window has
@@ -58,18 +86,21 @@ void setAtomList(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                         static_cast<std::uint32_t>(atoms.size()), atoms.data());
 }
 
-// Asks the server once for the root window's structure events, which it sends for every top-level
-// window mapped, moved, resized or restacked. Qt asks for none of them; whatever it selected on the root
-// for itself is kept.
-xcb_window_t selectRootStructureEvents(xcb_connection_t* c) {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+// Asks the server for the root window's structure events, which it sends for every top-level window
+// mapped, moved, resized or restacked. Qt asks for none of them; whatever it selected on the root for
+// itself is kept.
+void selectRootStructureEvents(xcb_connection_t* c) {
+    bool& selected = stateOf(c).rootEventsSelected;
+    if (selected)
+        return;
+    const xcb_window_t root = rootOf(c);
     const std::unique_ptr<xcb_get_window_attributes_reply_t, FreeDeleter> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr));
     const std::uint32_t mask =
         (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
-    return root;
+    selected = true;
 }
 
 // Reports the top-level window of each root structure event. A child of its owner, so it stops with it;
@@ -169,7 +200,7 @@ FocusedWindow focusedWindow() {
     xcb_connection_t* c = connection();
     if (!c)
         return {};
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t root = rootOf(c);
     // The window manager's word: X's own focus may rest on a frame or on a child of the client.
     const std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> active(xcb_get_property_reply(
         c, xcb_get_property(c, 0, root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
@@ -206,8 +237,8 @@ void watchStacking(QObject& owner, std::function<void(unsigned long window)> cha
     xcb_connection_t* c = connection();
     if (!c)
         return;
-    static const xcb_window_t root = selectRootStructureEvents(c);
-    new StackingWatcher(owner, root, std::move(changed));
+    selectRootStructureEvents(c);
+    new StackingWatcher(owner, rootOf(c), std::move(changed));
 }
 
 } // namespace platform::x11

@@ -5,7 +5,8 @@
 class QObject;
 class QWidget;
 
-// The few X11 window properties Qt has no call for. Each does nothing on another window system.
+// The few X11 window properties Qt has no call for, asked of Qt's own connection. Each does nothing
+// while the program runs on another window system.
 namespace platform::x11 {
 
 bool isActive();

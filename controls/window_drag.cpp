@@ -1,6 +1,6 @@
-#include "app/window_drag.h"
+#include "controls/window_drag.h"
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QMouseEvent>

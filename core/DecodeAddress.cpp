@@ -1,6 +1,6 @@
-#include "app/DecodeAddress.h"
+#include "core/DecodeAddress.h"
 
-#include "app/runtime_error.h"
+#include "core/runtime_error.h"
 
 namespace Module1 {
 
@@ -31,7 +31,7 @@ std::string DecodeAddress(std::string_view encoded) {
         const int code = fieldNumber(encoded.substr(start, comma - start)) ^ addressKey;
         // A character code of the single-byte code page.
         if (code > 255)
-            throw RuntimeError(5, "无效的过程调用或参数");
+            throw RuntimeError::invalidCall();
         address.push_back(static_cast<char>(static_cast<unsigned char>(code)));
         if (comma == std::string_view::npos)
             break;

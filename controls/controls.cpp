@@ -1,6 +1,6 @@
-#include "app/controls.h"
+#include "controls/controls.h"
 
-#include "app/twips.h"
+#include "core/twips.h"
 
 #include <QImageReader>
 #include <QMouseEvent>
@@ -9,6 +9,13 @@
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
+
+QPixmap pngPicture(const QString& resource) {
+    QImageReader reader(resource, "png");
+    // With detection on, the plugins are asked before the built-in PNG reader, even for a named format.
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
 
 void placeInTwips(QWidget& control, double left, double top, double width, double height) {
     const int x = twips::toPixels(left);

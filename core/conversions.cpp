@@ -1,6 +1,6 @@
-#include "app/conversions.h"
+#include "core/conversions.h"
 
-#include "app/runtime_error.h"
+#include "core/runtime_error.h"
 
 #include <algorithm>
 #include <charconv>

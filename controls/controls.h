@@ -11,6 +11,11 @@
 
 // The small set of controls both windows are built from. Positions and sizes are given in twips.
 
+// A compiled-in PNG picture, read by Qt's own PNG reader. A QIcon or QPixmap made from a file
+// name first loads every image plugin in turn to ask it, costing start-up time and memory for plugins the
+// program never uses.
+QPixmap pngPicture(const QString& resource);
+
 // Moves a control's left edge, in twips, keeping its top.
 void setLeftInTwips(QWidget& control, double left);
 

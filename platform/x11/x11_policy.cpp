@@ -1,0 +1,165 @@
+#include "platform/window_policy.h"
+#include "platform/x11/xcb.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+// Raises an unmanaged window whenever another top-level window is mapped or restacked. Out of the
+// window manager's hands the strip is no longer pushed under a focused full-screen window, but another
+// unmanaged window (some slide shows are) or a manager that restacks everything can still cover it.
+// Raising never takes the keyboard focus. Raises are spaced out, so that two programs that both keep
+// themselves on top take turns instead of fighting at full speed, and a slow check stands in for any
+// change that brought no event.
+class KeepOnTop final : public QObject {
+public:
+    explicit KeepOnTop(QWidget& window) : QObject(&window), window_(window) {
+        pending_.setSingleShot(true);
+        connect(&pending_, &QTimer::timeout, this, [this] { raise(); });
+        fallback_.setInterval(2000);
+        connect(&fallback_, &QTimer::timeout, this, [this] { raise(); });
+        fallback_.start();
+        x11::watchStacking(*this, [this](unsigned long changed) {
+            if (changed != window_.internalWinId() && !pending_.isActive())
+                pending_.start(std::max<qint64>(0, spacing - sinceRaise_.elapsed()));
+        });
+        sinceRaise_.start();
+    }
+
+    static QString name() { return QStringLiteral("talvex-keep-on-top"); }
+
+private:
+    static constexpr qint64 spacing = 250; // ms between two raises at the most
+
+    void raise() {
+        // An open popup menu stays in front, or the strip would cover the menu it opened.
+        if (window_.isVisible() && !QApplication::activePopupWidget())
+            window_.raise();
+        // Qt sends the request with its next drawing, which may be a second away.
+        x11::flush();
+        sinceRaise_.restart();
+    }
+
+    QWidget& window_;
+    QTimer pending_;
+    QTimer fallback_;
+    QElapsedTimer sinceRaise_;
+};
+
+// Sets the skip-taskbar state each time the window is about to be mapped: the window manager drops
+// the state when the window is hidden.
+class SkipTaskbarOnShow final : public QObject {
+public:
+    explicit SkipTaskbarOnShow(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+
+    static QString name() { return QStringLiteral("talvex-skip-taskbar"); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            x11::addSkipTaskbarState(*static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+// Makes a managed window, for as long as it is shown, a dialog of the window the presenter was working
+// in. Window managers keep a full-screen window (a slide show) above the others, and some give a new
+// window of another program neither the focus (fluxbox) nor even the screen (i3) until full screen ends,
+// while a dialog of the focused window comes up in front of it and focused everywhere. mutter, too, keeps
+// a dialog out of the taskbar only when it belongs to another window: with no window to belong to, the
+// window is declared a normal one, whose skip-taskbar state mutter honours. It is a dialog again for the
+// next owner: declared normal over a focused full-screen window, it was left unfocused by openbox.
+class OwnerTie final : public QObject {
+public:
+    explicit OwnerTie(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+
+    static QString name() { return QStringLiteral("talvex-owner-tie"); }
+
+    // Ties the window to `owner`, or for 0 leaves it a window of its own; takes effect when the window is
+    // next mapped.
+    void tieTo(QWidget& window, unsigned long owner) {
+        window.winId(); // the tie is set on the native window, made here before the first show
+        QWindow* handle = window.windowHandle();
+        if (!handle)
+            return;
+        std::unique_ptr<QWindow> foreign(owner ? QWindow::fromWinId(owner) : nullptr);
+        handle->setTransientParent(foreign.get());
+        owner_ = std::move(foreign);
+        x11::declareNormalWindow(window, owner == 0);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && owner_) {
+            if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle())
+                handle->setTransientParent(nullptr);
+            owner_.reset();
+        }
+        return false;
+    }
+
+private:
+    std::unique_ptr<QWindow> owner_;
+};
+
+// On X11 the strip stands outside the window manager's hands, the panel belongs to the window the
+// presenter was working in while it is shown, and the taskbar is told through the window state.
+class X11Policy final : public WindowPolicy {
+public:
+    void makeTopmost(QWidget& window) override {
+        // A borderless window needs nothing from the window manager, so on X11 it does without one.
+        const bool unmanaged = window.windowFlags().testFlag(Qt::FramelessWindowHint);
+        Qt::WindowFlags wanted = Qt::WindowStaysOnTopHint;
+        if (unmanaged)
+            wanted |= Qt::X11BypassWindowManagerHint;
+        if ((window.windowFlags() & wanted) != wanted)
+            addFlags(window, wanted);
+        if (unmanaged)
+            attachedHelper(window, KeepOnTop::name(),
+                           [](QWidget& w) -> QObject* { return new KeepOnTop(w); });
+    }
+
+    void showInFront(QWidget& window) override {
+        const x11::FocusedWindow owner = x11::focusedWindow();
+        auto& tie = static_cast<OwnerTie&>(
+            attachedHelper(window, OwnerTie::name(), [](QWidget& w) -> QObject* { return new OwnerTie(w); }));
+        tie.tieTo(window, owner.id);
+        window.show();
+        window.raise();
+        // The window manager hands the focus to a new dialog of the focused window by itself. Asking for
+        // it over a full-screen window would be worse than needless: i3 ends full screen for a window that
+        // asks.
+        if (!owner.fullScreen)
+            window.activateWindow();
+    }
+
+    void skipTaskbar(QWidget& window) override {
+        // X11 has a window state for it; Qt's tool-window type alone leaves the taskbar entry.
+        attachedHelper(window, SkipTaskbarOnShow::name(),
+                       [](QWidget& w) -> QObject* { return new SkipTaskbarOnShow(w); });
+    }
+};
+
+} // namespace
+
+WindowPolicy* x11Policy() {
+    static X11Policy policy;
+    return x11::isActive() ? &policy : nullptr;
+}
+
+bool x11ServerReachable() {
+    return x11::serverReachable();
+}
+
+} // namespace platform
