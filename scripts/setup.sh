@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     libgtest-dev locales
     fonts-noto-cjk
-    xvfb xauth openbox xdotool x11-utils x11-apps imagemagick
+    xvfb xauth openbox xdotool x11-utils x11-apps imagemagick mount
     python3
     clang-format
     dpkg-dev desktop-file-utils binutils-mingw-w64-x86-64

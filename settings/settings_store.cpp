@@ -11,6 +11,26 @@
 
 #include <memory>
 
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMap>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVariant>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace settings_store {
 
 namespace {
@@ -34,29 +54,233 @@ std::unique_ptr<QSettings> open() {
     return settings;
 }
 
-// Qt rewrites the whole file on every write, keeping only what it understood: a damaged file would
-// lose the rest, and bytes that are not UTF-8 would be dropped from other programs' values. Such a
-// file is left exactly as it is, and the write fails instead.
-bool safeToRewrite(const QSettings& settings) {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-    Q_UNUSED(settings);
-    return true; // the registry and property lists are not rewritten from text
+
+// The registry and property lists are not rewritten from text: Qt's own store is kept there.
+void store(const QString& key, const QString& text) {
+    const auto settings = open();
+    if (!settings->isWritable())
+        throw RuntimeError::pathFileAccess();
+    const QVariant previous = settings->value(key);
+    settings->setValue(key, text);
+    settings->sync();
+    if (settings->status() == QSettings::NoError)
+        return;
+    // Qt keeps an unsaved change in memory and would write it with some later value; put the old one back
+    // so that what the program reads stays what is on disk.
+    if (previous.isValid())
+        settings->setValue(key, previous);
+    else
+        settings->remove(key);
+    throw RuntimeError::pathFileAccess();
+}
+
 #else
-    QFile file(settings.fileName());
-    if (!file.exists())
+
+// The INI file is saved here rather than by Qt: Qt's save does not notice a write that failed for want of
+// space and puts the short file in place of the old one, it waits half a minute behind a lock that a
+// crash left empty, and it stores nothing through a link whose target does not exist yet. Qt still
+// reads the file, and still makes the text of the new file, so the format stays Qt's own.
+
+using namespace std::chrono_literals;
+
+// Another copy holds the lock for the few milliseconds of its own save; waiting longer than this would
+// freeze the strip, so the write fails instead.
+constexpr auto lockPatience = 1000ms;
+// A lock this old belongs to nobody that is still saving.
+constexpr auto lockAbandonedAfter = 3s;
+// A lock file just created by another copy is empty until it writes its owner into it.
+constexpr auto lockBeingWritten = 200ms;
+
+[[noreturn]] void fail() {
+    throw RuntimeError::pathFileAccess();
+}
+
+// Whether nobody is saving under this lock any more: its owner is gone, or it says no owner and was not
+// created a moment ago, or it is older than any save.
+bool abandoned(const QLockFile& lock, const QString& lockPath) {
+    const QFileInfo info(lockPath);
+    if (!info.exists())
         return true;
+    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    if (std::abs(age) > std::chrono::milliseconds(lockAbandonedAfter).count())
+        return true;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application))
+        return age > std::chrono::milliseconds(lockBeingWritten).count();
+    const bool here = host.isEmpty() || host == QSysInfo::machineHostName();
+    return here && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Takes the lock that every Qt program saving this file takes; false when another running copy keeps it
+// past the patience above.
+bool takeLock(QLockFile& lock, const QString& lockPath) {
+    lock.setStaleLockTime(static_cast<int>(std::chrono::milliseconds(lockAbandonedAfter).count()));
+    const QDeadlineTimer deadline(lockPatience);
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError)
+            return false;
+        // A lock that its owner still holds open cannot be removed, however it looks.
+        if (abandoned(lock, lockPath) && lock.removeStaleLockFile())
+            continue;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+// The file that a save replaces: the settings file itself, or the end of the links it is, so that the
+// links stay links. Empty for a loop of links.
+QString finalTarget(const QString& path) {
+    QString target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            return target;
+        target = info.symLinkTarget();
+    }
+    return {};
+}
+
+QByteArray wholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return {};
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        fail();
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError || content.size() != file.size())
+        fail();
+    return content;
+}
+
+// Every key of the file with its value, as Qt reads it.
+QMap<QString, QVariant> everyKey(QSettings& settings) {
+    QMap<QString, QVariant> keys;
+    for (const QString& key : settings.allKeys())
+        keys.insert(key, settings.value(key));
+    return keys;
+}
+
+// Qt rewrites the whole file, keeping only what it understood: a damaged file would lose the rest, and
+// bytes that are not UTF-8 would be dropped from other programs' values. Such a file is left exactly as
+// it is, and the write fails instead.
+bool safeToRewrite(const QByteArray& content, const QString& copy) {
     QStringDecoder utf8(QStringDecoder::Utf8);
-    [[maybe_unused]] const QString text = utf8(file.readAll());
+    [[maybe_unused]] const QString text = utf8(content);
     if (utf8.hasError())
         return false;
-    // Every section parsed, as the write will do.
-    QSettings whole(settings.fileName(), QSettings::IniFormat);
+    QSettings whole(copy, QSettings::IniFormat);
     whole.allKeys();
     return whole.status() == QSettings::NoError;
-#endif
 }
+
+// Writes the whole content to a file that does not exist yet; false when any byte did not reach it.
+bool writeNewFile(int descriptor, const QByteArray& content) {
+    const char* next = content.constData();
+    qsizetype left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, next, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        next += written;
+        left -= written;
+    }
+    return ::fsync(descriptor) == 0;
+}
+
+// The file's text with one value set, made by Qt from a copy of the file in a private folder, and read
+// back before it is used: a copy that Qt could not write whole shows as a key lost or changed.
+QByteArray contentWith(const QByteArray& old, const QString& key, const QString& text) {
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        fail();
+    const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
+    {
+        QFile file(copy);
+        if (!file.open(QIODevice::WriteOnly) || file.write(old) != old.size() || !file.flush())
+            fail();
+    }
+    if (!safeToRewrite(old, copy))
+        fail();
+    const QString name = qt(setting_rules::section) + QLatin1Char('/') + key;
+    QMap<QString, QVariant> expected;
+    {
+        QSettings settings(copy, QSettings::IniFormat);
+        expected = everyKey(settings);
+        expected.insert(name, text);
+        settings.setValue(name, text);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            fail();
+    }
+    // Read back under another name, so that nothing Qt remembers of the copy stands in for the file.
+    const QByteArray content = wholeFile(copy);
+    const QString check = scratch.filePath(QStringLiteral("check.ini"));
+    {
+        QFile file(check);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
+            fail();
+    }
+    QSettings written(check, QSettings::IniFormat);
+    if (written.status() != QSettings::NoError || everyKey(written) != expected)
+        fail();
+    return content;
+}
+
+// Puts the new content in place of the target in one step: a new file beside it, written whole and
+// flushed to the disk, then renamed over it. Any failure removes the new file and leaves the old one.
+void replace(const QString& target, const QByteArray& content) {
+    const QFileInfo old(target);
+    QByteArray name = QFile::encodeName(target) + ".XXXXXX";
+    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        fail();
+    struct stat oldStatus {};
+    mode_t mode = 0;
+    if (::stat(QFile::encodeName(target).constData(), &oldStatus) == 0) {
+        mode = oldStatus.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const bool written = ::fchmod(descriptor, mode) == 0 && writeNewFile(descriptor, content);
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !closed || ::rename(name.constData(), QFile::encodeName(target).constData()) != 0) {
+        ::unlink(name.constData());
+        fail();
+    }
+    // The rename itself reaches the disk with the folder.
+    const int folder =
+        ::open(QFile::encodeName(old.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+void store(const QString& key, const QString& text) {
+    const QString path = open()->fileName();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        fail();
+    const QString lockPath = path + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
+    if (!takeLock(lock, lockPath))
+        fail();
+    const QString target = finalTarget(path);
+    if (target.isEmpty() || QFileInfo(target).isDir())
+        fail();
+    replace(target, contentWith(wholeFile(target), key, text));
+}
+
+#endif
 
 } // namespace
 
@@ -69,22 +293,7 @@ std::string read(std::string_view key) {
 }
 
 void write(std::string_view key, const std::string& text) {
-    const auto settings = open();
-    if (!settings->isWritable() || !safeToRewrite(*settings))
-        throw RuntimeError::pathFileAccess();
-    const QString name = qt(key);
-    const QVariant previous = settings->value(name);
-    settings->setValue(name, QString::fromStdString(text));
-    settings->sync();
-    if (settings->status() == QSettings::NoError)
-        return;
-    // Qt keeps an unsaved change in memory and would write it with some later value; put the old one back
-    // so that what the program reads stays what is on disk.
-    if (previous.isValid())
-        settings->setValue(name, previous);
-    else
-        settings->remove(name);
-    throw RuntimeError::pathFileAccess();
+    store(qt(key), QString::fromStdString(text));
 }
 
 } // namespace settings_store
