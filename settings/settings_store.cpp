@@ -86,7 +86,7 @@ using namespace std::chrono_literals;
 
 // Another copy holds the lock for the few milliseconds of its own save; waiting longer than this would
 // freeze the strip, so the write fails instead.
-constexpr auto lockPatience = 1000ms;
+constexpr auto lockPatience = 500ms;
 // A lock this old belongs to nobody that is still saving.
 constexpr auto lockAbandonedAfter = 3s;
 // A lock file just created by another copy is empty until it writes its owner into it.

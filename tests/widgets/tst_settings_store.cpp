@@ -285,7 +285,7 @@ private Q_SLOTS:
             return;
         }
         // A short wait for the other copy's save, then the write fails like any other.
-        QVERIFY2(waited >= 500 && waited < 3000, qPrintable(QStringLiteral("%1 ms").arg(waited)));
+        QVERIFY2(waited >= 400 && waited < 2000, qPrintable(QStringLiteral("%1 ms").arg(waited)));
         QCOMPARE(fileBytes(), before);
         held.unlock();
         settings_store::write("time", "45");
