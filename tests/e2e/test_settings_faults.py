@@ -146,6 +146,7 @@ class SettingsFaultsTest(Presenter, TalvexTestCase):
         self.assertEqual(path.read_bytes(), HELD, "the place could not be stored, and nothing else is lost")
         wid = self.start_timing(panel, "0.05")
         session.wait_reading(wid, is_green, timeout=2.5, layout="compact")
+        self.snapshot("counting-while-another-copy-holds-the-lock", crop=session.geometry(wid).grown(20), scale=2)
         self.assertEqual(path.read_bytes(), HELD)
         began = time.monotonic()
         self.leave_by_menu(program, wid)

@@ -153,6 +153,15 @@ private Q_SLOTS:
         QCOMPARE(settings_store::read("cs"), std::string());
     }
 
+    // The file is replaced by a new one; it keeps the old one's permissions, so a private file stays private.
+    void aRewriteKeepsThePermissions() {
+        settings_store::write("time", "30");
+        const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(file(), privateFile));
+        settings_store::write("time", "45");
+        QCOMPARE(QFile::permissions(file()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), privateFile);
+    }
+
     void aFailedWriteLeavesTheOldFileWhole() {
         settings_store::write("time", "30");
         settings_store::write("left", "4200");
