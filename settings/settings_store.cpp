@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -237,29 +238,31 @@ QByteArray contentWith(const QByteArray& old, const QString& key, const QString&
 // Puts the new content in place of the target in one step: a new file beside it, written whole and
 // flushed to the disk, then renamed over it. Any failure removes the new file and leaves the old one.
 void replace(const QString& target, const QByteArray& content) {
-    const QFileInfo old(target);
-    QByteArray name = QFile::encodeName(target) + ".XXXXXX";
-    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    const QByteArray targetName = QFile::encodeName(target);
+    QByteArray name;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        name = targetName + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        // Created as any new file of the user's is, the umask applied.
+        descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            fail();
+    }
     if (descriptor < 0)
         fail();
+    // A file that was there keeps its permissions, so a private file stays private.
     struct stat oldStatus {};
-    mode_t mode = 0;
-    if (::stat(QFile::encodeName(target).constData(), &oldStatus) == 0) {
-        mode = oldStatus.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    const bool written = ::fchmod(descriptor, mode) == 0 && writeNewFile(descriptor, content);
+    const bool keepMode = ::stat(targetName.constData(), &oldStatus) == 0;
+    const bool written = (!keepMode || ::fchmod(descriptor, oldStatus.st_mode & 07777) == 0) &&
+                         writeNewFile(descriptor, content);
     const bool closed = ::close(descriptor) == 0;
-    if (!written || !closed || ::rename(name.constData(), QFile::encodeName(target).constData()) != 0) {
+    if (!written || !closed || ::rename(name.constData(), targetName.constData()) != 0) {
         ::unlink(name.constData());
         fail();
     }
     // The rename itself reaches the disk with the folder.
-    const int folder =
-        ::open(QFile::encodeName(old.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -275,7 +278,10 @@ void store(const QString& key, const QString& text) {
     if (!takeLock(lock, lockPath))
         fail();
     const QString target = finalTarget(path);
-    if (target.isEmpty() || QFileInfo(target).isDir())
+    // Only a plain file is replaced: a folder or a device in its place is left alone.
+    struct stat status {};
+    if (target.isEmpty() ||
+        (::stat(QFile::encodeName(target).constData(), &status) == 0 && !S_ISREG(status.st_mode)))
         fail();
     replace(target, contentWith(wholeFile(target), key, text));
 }
