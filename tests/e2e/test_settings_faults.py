@@ -18,7 +18,8 @@ from talvex_e2e import SETTINGS_FILE, TalvexTestCase, read_settings, wait_until
 HELD = b"[other]\nkeep=me\n[quorvy]\ncs=3\nleft=4200\ntime=9\ntop=2460\n"
 BLOCK = 4096
 
-# The store holds the old lock for longer than it waits, so a panel that takes this long waited for it.
+# A stale lock once held a write up for half a minute; a step that waits on the store takes a blink, or at
+# most the short wait for a lock another copy holds. Generous, for a loaded machine.
 STALL = 5.0
 
 
