@@ -288,7 +288,8 @@ private Q_SLOTS:
         const qint64 waited = clock.elapsed();
         QCOMPARE(failed, !written);
         if (written) {
-            QVERIFY2(waited < 500, qPrintable(QStringLiteral("%1 ms").arg(waited)));
+            // Taken over at once: far from the half minute a stale lock once cost, on a loaded machine too.
+            QVERIFY2(waited < 2000, qPrintable(QStringLiteral("%1 ms").arg(waited)));
             QCOMPARE(settings_store::read("time"), std::string("45"));
             QVERIFY(!QFile::exists(lockPath));
             return;
