@@ -81,7 +81,7 @@ class ScreenReader:
     """One Xlib connection that reads rectangles of the root window as raw 32-bit pixels."""
 
     def __init__(self, display: str):
-        self.lib = e2e._x11()
+        self.lib = e2e.libx11()
         self.lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         self.lib.XGetImage.restype = ctypes.POINTER(_XImage)
@@ -143,7 +143,7 @@ def spawn(session: e2e.XSession, argv: list[str], log: Path) -> subprocess.Popen
 
 
 def end(process: subprocess.Popen) -> None:
-    e2e._kill_group(process)
+    e2e.kill_group(process)
 
 
 def wait_first_frame(reader: ScreenReader, process: subprocess.Popen, rect: e2e.Rect,

@@ -33,8 +33,10 @@ import time
 from pathlib import Path
 from typing import Callable, Optional, Sequence
 
-from talvex_e2e import (HarnessError, Image, TalvexProcess, XWindows, _die_with_parent, _kill_group, talvex_exe,
-                        wait_until)
+from harness import HarnessError, talvex_exe, wait_until
+from images import Image
+from processes import TalvexProcess, die_with_parent, kill_group
+from x_windows import XWindows
 
 OUTPUT_WIDTH = 1280
 OUTPUT_HEIGHT = 800
@@ -252,14 +254,14 @@ class SwaySession(XWindows):
             program.stop()
         self.programs.clear()
         for client in self.clients:
-            _kill_group(client)
+            kill_group(client)
         self.clients.clear()
         if self.pointer is not None:
             self.pointer.close()
             self.pointer = None
         if self.sway is not None:
             # XWayland and every client the compositor started are in sway's process group.
-            _kill_group(self.sway)
+            kill_group(self.sway)
             self.sway = None
         if self.tmp is not None:
             shutil.rmtree(self.tmp, ignore_errors=True)
@@ -289,7 +291,7 @@ class SwaySession(XWindows):
             os.setgroups([])
             os.setgid(self.gid)
             os.setuid(self.uid)
-        _die_with_parent()
+        die_with_parent()
 
     def user_env(self, overrides: Optional[dict] = None) -> dict:
         """The environment of a program on this desktop, as the compositor would hand it down."""
@@ -459,7 +461,7 @@ class SwaySession(XWindows):
         return process
 
     def end_client(self, process: subprocess.Popen) -> None:
-        _kill_group(process)
+        kill_group(process)
         if process in self.clients:
             self.clients.remove(process)
 
