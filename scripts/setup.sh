@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Talvex needs. Idempotent.
+# Installs the Debian packages that building and running Talvex need; with --test, also the test kit that
+# scripts/test.sh uses. Idempotent.
 set -euo pipefail
 
-packages=(
-    build-essential cmake pkg-config git
+# Building and running: the compiler, CMake, Qt, xcb, the Chinese captions' font, and what `cpack -G DEB`
+# uses. Qt's Wayland plugin only for a Wayland desktop without XWayland.
+run_packages=(
+    build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-    libgtest-dev locales
     fonts-noto-cjk
-    xvfb xauth openbox xdotool x11-utils x11-apps imagemagick mount
-    python3
-    clang-format
-    dpkg-dev desktop-file-utils binutils-mingw-w64-x86-64
-    clang libclang-rt-14-dev
-    lintian appstream librsvg2-bin
-    g++-mingw-w64-x86-64 wine64
-    sway xwayland grim foot wtype qt6-wayland
-    fluxbox i3-wm x11-xserver-utils
+    qt6-wayland
+    dpkg-dev
 )
+
+# The tests: GoogleTest, the end-to-end kit (Xvfb, window managers, xdotool, ImageMagick, sway), the
+# sanitizer and fuzzing compiler, the package checks, and MinGW with Wine for the rules on Windows.
+test_packages=(
+    git python3 locales
+    libgtest-dev
+    xvfb xauth openbox xdotool x11-utils x11-apps x11-xserver-utils imagemagick mount
+    fluxbox i3-wm
+    sway xwayland grim foot wtype
+    clang clang-format libclang-rt-14-dev
+    lintian appstream desktop-file-utils librsvg2-bin
+    binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64
+)
+
+packages=("${run_packages[@]}")
+case "${1:-}" in
+    "") ;;
+    --test) packages+=("${test_packages[@]}") ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

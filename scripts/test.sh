@@ -4,11 +4,12 @@
 # libFuzzer targets of the rules, each for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --test
 scripts/check-format.sh
 scripts/check-layers.sh
 
-scripts/build.sh build
+# Tests and tools on explicitly: scripts/run.sh may have configured the same folder without them.
+scripts/build.sh build -DTALVEX_BUILD_TESTS=ON -DTALVEX_BUILD_TOOLS=ON
 ctest --test-dir build --output-on-failure
 
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTALVEX_SANITIZE=ON -DTALVEX_BUILD_TOOLS=OFF
