@@ -3,7 +3,7 @@
 # Xvfb. Options go to bench/bench.py, e.g. `bench/run.sh --minutes 1` for a quick run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --test  # Xvfb, openbox and the X tools that the measurements use
 out=build-bench
 cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release -DTALVEX_BUILD_TESTS=OFF -DTALVEX_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$out" -j2 --target talvex
