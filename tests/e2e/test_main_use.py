@@ -36,6 +36,9 @@ class MainUseTest(Presenter, TalvexTestCase):
                         f"panel frame {frame}, client {client}, expected near ({left}, {top})")
         self.assertEqual(self.panel_text(), "30")
 
+        # Before the click: on a loaded machine the strip may count a second or two while the steps
+        # below run, and the first step is judged from here.
+        before_click = time.monotonic()
         wid = self.start_timing(panel, "0.05")
         self.assertEqual(session.geometry(wid), Rect(280, 164, COMPACT_WIDTH, STARTED_HEIGHT))
         self.assertEqual(program.settings().get("time"), "0.05")
@@ -61,11 +64,11 @@ class MainUseTest(Presenter, TalvexTestCase):
             time.sleep(0.05)
         history = [(v, round(first - clicked, 2)) for v, first, _ in shown]
         # One second at a time; a step may only be longer when no capture was taken for over a second.
-        previous = [3, clicked, clicked]
+        previous = [3, before_click, before_click]
         for current in shown:
             gap = current[1] - previous[2]
             most = 1 if gap < 1 else 1 + int(gap)
-            least = 0 if previous[1] == clicked else 1
+            least = 0 if previous[1] == before_click else 1
             self.assertTrue(least <= previous[0] - current[0] <= most, f"{previous} → {current}: {history}")
             previous = current
         self.assertTrue(program.is_running(), program.log())
