@@ -2,6 +2,7 @@
 
 #include "core/twips.h"
 
+#include <QApplication>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,6 +56,10 @@ int mouseButtonCode(Qt::MouseButtons buttons) {
 int shiftCode(Qt::KeyboardModifiers modifiers) {
     return codeOf(modifiers,
                   {std::pair{Qt::ShiftModifier, 1}, {Qt::ControlModifier, 2}, {Qt::AltModifier, 4}});
+}
+
+bool isDrag(QPoint offset) {
+    return offset.manhattanLength() >= QApplication::startDragDistance();
 }
 
 namespace {
@@ -162,14 +167,28 @@ void LabelControl::setForeColor(const QColor& color) {
 }
 
 void LabelControl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         leftPressed_ = true;
+        pressPointer_ = event->globalPosition().toPoint();
+    }
     const QPointF p = event->position();
     Q_EMIT mouseDown(mouseButtonCode(event->button()), shiftCode(event->modifiers()), twips::perPixel * p.x(),
                      twips::perPixel * p.y());
 }
 
+// Only moves with a button held reach the label (it does not track the mouse otherwise). The first one past
+// the drag distance may also be the last the label sees: the window system's move mode takes the pointer
+// from there.
+void LabelControl::mouseMoveEvent(QMouseEvent* event) {
+    if (leftPressed_ && isDrag(event->globalPosition().toPoint() - pressPointer_))
+        leftPressed_ = false;
+    QLabel::mouseMoveEvent(event);
+}
+
 void LabelControl::mouseReleaseEvent(QMouseEvent* event) {
+    // A pointer that jumped away in one step brings no move before its release.
+    if (event->button() == Qt::LeftButton && isDrag(event->globalPosition().toPoint() - pressPointer_))
+        leftPressed_ = false;
     const QPointF p = event->position();
     Q_EMIT mouseUp(mouseButtonCode(event->button()), shiftCode(event->modifiers()), twips::perPixel * p.x(),
                    twips::perPixel * p.y());

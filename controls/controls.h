@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPoint>
 #include <QWidget>
 
 #include <optional>
@@ -30,6 +31,10 @@ void placeInTwips(QWidget& control, double left, double top, double width, doubl
 // alt 4.
 int mouseButtonCode(Qt::MouseButtons buttons);
 int shiftCode(Qt::KeyboardModifiers modifiers);
+
+// Whether a pointer that went `offset` from where its button was pressed has been dragged. Less than the
+// system's drag distance is a hand's jitter, and the press stays a click.
+bool isDrag(QPoint offset);
 
 // A top-level window whose outer position and size are read and set in twips. A value the program set
 // reads back exactly as set, as long as the window is still where that value put it; otherwise (after a
@@ -74,6 +79,8 @@ private:
 
 // A label with a transparent background. A caption-less one paints nothing and serves as a mouse
 // surface over pictures. Its mouse events carry the button code, the modifier code and the point in twips.
+// A left press and release over it is a click unless the pointer was dragged in between: a drag that
+// moves the window keeps the pointer over the label, and must not count as a click too.
 class LabelControl final : public QLabel {
     Q_OBJECT
 public:
@@ -90,11 +97,14 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Set by a left press, cleared once the pointer is dragged: a release then is no click.
     bool leftPressed_ = false;
+    QPoint pressPointer_; // where the left press was, on the screen
 };
 
 // A picture box: a child window with a plain background colour.

@@ -1,8 +1,8 @@
 #include "controls/window_drag.h"
 
+#include "controls/controls.h"
 #include "platform/platform.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -30,7 +30,7 @@ bool WindowDrag::eventFilter(QObject*, QEvent* event) {
         }
         const QPoint offset = mouse->globalPosition().toPoint() - pressPointer_;
         if (!moving_) {
-            if (offset.manhattanLength() < QApplication::startDragDistance())
+            if (!isDrag(offset))
                 break;
             moving_ = true;
             if (platform::startSystemMove(window_)) {
@@ -48,6 +48,6 @@ bool WindowDrag::eventFilter(QObject*, QEvent* event) {
     default:
         break;
     }
-    // The label's own handlers still see every event: a press and release without a drag is a click.
+    // The label's own handlers still see every event; the label itself tells a drag from a click.
     return false;
 }

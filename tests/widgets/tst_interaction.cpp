@@ -146,26 +146,55 @@ private Q_SLOTS:
         QCOMPARE(env.programEnds, 0);
     }
 
-    void dragMovesTheWindowAndAClickStaysAClick() {
+    // Each press at (20, 10) in the face, then the pointer's moves with the button held (in the face's
+    // coordinates at the press), then the release.
+    void aDragMovesTheWindowAndOnlyAClickRestarts_data() {
+        QTest::addColumn<QList<QPoint>>("moves");
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<QPoint>("moved");
+        QTest::addColumn<bool>("restarts");
+        QTest::newRow("a still click") << QList<QPoint>{} << QPoint(20, 10) << QPoint() << true;
+        QTest::newRow("a click with a hand's jitter")
+            << QList<QPoint>{{21, 10}, {21, 11}, {20, 11}} << QPoint(21, 11) << QPoint() << true;
+        QTest::newRow("a drag") << QList<QPoint>{{30, 15}, {50, 30}} << QPoint(50, 30) << QPoint(30, 20)
+                                << false;
+        QTest::newRow("a drag back to where it began")
+            << QList<QPoint>{{60, 10}, {20, 10}} << QPoint(20, 10) << QPoint() << false;
+        QTest::newRow("a jump with no move before the release")
+            << QList<QPoint>{} << QPoint(120, 10) << QPoint() << false;
+    }
+
+    void aDragMovesTheWindowAndOnlyAClickRestarts() {
+        QFETCH(QList<QPoint>, moves);
+        QFETCH(QPoint, release);
+        QFETCH(QPoint, moved);
+        QFETCH(bool, restarts);
         TestEnvironment env;
         Form1& timer = shownTimer();
         QVERIFY(QTest::qWaitForWindowExposed(&timer));
         const QPoint start = timer.pos();
+        const QPoint pressAt(20, 10);
+        const QPoint pressGlobal = timer.Label2->mapToGlobal(pressAt);
         Module1::PresetSeconds = 60;
         Module1::CountSeconds = 5;
-        // A wobble smaller than the drag distance is still a click.
-        QTest::mousePress(timer.Label2, Qt::LeftButton, {}, QPoint(20, 10));
-        QTest::mouseMove(timer.Label2, QPoint(21, 10));
-        QTest::mouseRelease(timer.Label2, Qt::LeftButton, {}, QPoint(21, 10));
-        QCOMPARE(timer.pos(), start);
-        QCOMPARE(Module1::CountSeconds, 60.0);
-
-        QTest::mousePress(timer.Label2, Qt::LeftButton, {}, QPoint(20, 10));
-        QMouseEvent move(QEvent::MouseMove, QPointF(50, 30), timer.Label2->mapToGlobal(QPointF(50, 30)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(timer.Label2, &move);
-        QCOMPARE(timer.pos(), start + QPoint(30, 20));
-        QCOMPARE(timer.Left(), (start.x() + 30) * 15.0);
+        QTest::mousePress(timer.Label2, Qt::LeftButton, {}, pressAt);
+        // Sent by hand: QTest's moves carry no held button. Positions are on the screen as at the press,
+        // the way a hand moves, while the window may follow it.
+        const auto send = [&](QEvent::Type type, QPoint atPress, Qt::MouseButton button,
+                              Qt::MouseButtons held) {
+            const QPoint global = pressGlobal + (atPress - pressAt);
+            QMouseEvent event(type, QPointF(timer.Label2->mapFromGlobal(global)), QPointF(global), button,
+                              held, Qt::NoModifier);
+            QApplication::sendEvent(timer.Label2, &event);
+        };
+        for (const QPoint& move : moves)
+            send(QEvent::MouseMove, move, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(timer.pos(), start + moved);
+        send(QEvent::MouseButtonRelease, release, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(timer.pos(), start + moved);
+        QCOMPARE(Module1::CountSeconds, restarts ? 60.0 : 5.0);
+        if (moved != QPoint())
+            QCOMPARE(timer.Left(), (start.x() + moved.x()) * 15.0);
     }
 
     void linkLabelsOpenTheirAddressOnEveryClick() {
