@@ -68,6 +68,15 @@ void skipTaskbar(QWidget& window) {
     currentPolicy().skipTaskbar(window);
 }
 
+void takeNoKeyboard(QWidget& window) {
+    // Qt then neither asks for the focus on a click nor when it shows the window, and tells the window
+    // system that the window takes no input (X11: WM_HINTS input False).
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    if (!window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        addFlags(window, Qt::WindowDoesNotAcceptFocus);
+    currentPolicy().takeNoKeyboard(window);
+}
+
 bool startSystemMove(QWidget& window) {
     // Nothing moves a window that the window manager does not manage.
     if (window.windowFlags().testFlag(Qt::X11BypassWindowManagerHint))

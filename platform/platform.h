@@ -17,6 +17,10 @@ void makeTopmost(QWidget& window);
 // show included, and gives it the keyboard focus.
 void showInFront(QWidget& window);
 
+// Keeps the keyboard where it is whenever the window is shown, clicked or dragged: a presenter's keys
+// stay with the slide show.
+void takeNoKeyboard(QWidget& window);
+
 // Keeps a top-level window out of the taskbar and the window switcher.
 void skipTaskbar(QWidget& window);
 

@@ -16,6 +16,8 @@ public:
     virtual void makeTopmost(QWidget& window) = 0;
     virtual void showInFront(QWidget& window) = 0;
     virtual void skipTaskbar(QWidget& window) = 0;
+    // What the window system needs besides Qt's flags to leave the keyboard where it is.
+    virtual void takeNoKeyboard(QWidget& window) = 0;
 };
 
 // Qt's window flags alone: Wayland, Windows and macOS honour them.

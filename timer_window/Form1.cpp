@@ -52,6 +52,8 @@ Form1::Form1() {
     setWindowIcon(QIcon(pngPicture(QStringLiteral(":/timer_icon.png"))));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     platform::skipTaskbar(*this);
+    // The presenter's keys belong to the slide show, whatever is done to the strip.
+    platform::takeNoKeyboard(*this);
     setAutoFillBackground(true);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);

@@ -28,6 +28,8 @@ public:
         window.setAttribute(Qt::WA_MacAlwaysShowToolWindow, true);
 #endif
     }
+
+    void takeNoKeyboard(QWidget&) override {}
 };
 
 } // namespace

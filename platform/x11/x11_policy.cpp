@@ -73,6 +73,24 @@ protected:
     }
 };
 
+// Puts the utility type first in the window's types each time the window is about to be mapped: Qt
+// writes its own types again whenever the window's flags change. wlroots (sway) gives the keyboard to an
+// unmanaged window that wants input when it is mapped or clicked, and sees no such wish in a utility
+// window.
+class UtilityOnShow final : public QObject {
+public:
+    explicit UtilityOnShow(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+
+    static QString name() { return QStringLiteral("talvex-utility-type"); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            x11::declareUtilityWindow(*static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
 // Makes a managed window, for as long as it is shown, a dialog of the window the presenter was working
 // in. Window managers keep a full-screen window (a slide show) above the others, and some give a new
 // window of another program neither the focus (fluxbox) nor even the screen (i3) until full screen ends,
@@ -148,6 +166,11 @@ public:
         // X11 has a window state for it; Qt's tool-window type alone leaves the taskbar entry.
         attachedHelper(window, SkipTaskbarOnShow::name(),
                        [](QWidget& w) -> QObject* { return new SkipTaskbarOnShow(w); });
+    }
+
+    void takeNoKeyboard(QWidget& window) override {
+        attachedHelper(window, UtilityOnShow::name(),
+                       [](QWidget& w) -> QObject* { return new UtilityOnShow(w); });
     }
 };
 

@@ -148,6 +148,20 @@ private:
 
 } // namespace
 
+void declareUtilityWindow(QWidget& window) {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t utility = atom(c, "_NET_WM_WINDOW_TYPE_UTILITY");
+    std::vector<xcb_atom_t> types = atomList(c, id, type).value_or(std::vector<xcb_atom_t>{});
+    std::erase(types, utility);
+    types.insert(types.begin(), utility);
+    setAtomList(c, id, type, types);
+    xcb_flush(c);
+}
+
 bool isActive() {
     return connection() != nullptr;
 }

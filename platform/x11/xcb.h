@@ -14,6 +14,10 @@ bool isActive();
 // Adds skip-taskbar and skip-pager to the window's state; only takes effect before the window is mapped.
 void addSkipTaskbarState(QWidget& window);
 
+// Declares the window a utility window, ahead of the types Qt declared; only takes effect before the
+// window is mapped.
+void declareUtilityWindow(QWidget& window);
+
 // Declares the window a normal one, or gives it back the types Qt declared; only takes effect before the
 // window is mapped.
 void declareNormalWindow(QWidget& window, bool normal);

@@ -8,7 +8,7 @@ import time
 import unittest
 
 from presenter import MENU_RESTART, PANEL, SLIDE_COLOUR, START_BUTTON, Presenter
-from talvex_e2e import HarnessError, TalvexTestCase, XConnection, wait_until
+from talvex_e2e import HarnessError, Rect, TalvexTestCase, XConnection, wait_until
 
 FOCUS_IN = 9
 FOCUS_CHANGE_MASK = 1 << 21
@@ -132,6 +132,24 @@ class PanelOverFullScreenCase(Presenter, TalvexTestCase):
         self.choose(self.open_menu(program, wid), MENU_RESTART)
         self.assert_panel_in_front(panel, show, "menu")
         wid = self.start_from_panel(panel, show, watch, "7")
+
+        # The strip says it takes no keyboard, and a click (the restart) or a drag on it leaves the
+        # keyboard with the slide show.
+        self.assertIn("accepts input or input focus: False", session.xprop(wid, "WM_HINTS") or "")
+        session.click(*self.strip_point(wid))
+        time.sleep(0.6)  # past the double-click interval
+        start = session.geometry(wid)
+        grab = self.strip_point(wid)
+        session.drag(grab, (grab[0] + 80, grab[1] + 40), steps=4)
+        wait_until(lambda: session.geometry(wid) == Rect(start.x + 80, start.y + 40, start.w, start.h), 5,
+                    message="the strip to follow the drag")
+        self.assert_show_has_focus(show, "the slide show to keep the focus after a click and a drag on the strip")
+        # The menu takes the keyboard while it is open: Escape closes it.
+        time.sleep(0.6)
+        menu = self.open_menu(program, wid)
+        session.key("Escape")
+        wait_until(lambda: menu not in session.program_windows(program), 5, message="Escape to close the menu")
+        self.assert_show_has_focus(show, "the slide show to have the focus back after the menu")
 
         time.sleep(1.5)
         self.assert_show_has_focus(show, "the slide show to keep the focus while the strip counts")

@@ -6,9 +6,10 @@ root the whole session (sway, XWayland, Talvex, the X tools) runs as the user `n
 what it needs as root. Each session has its own runtime folder (0700, owned by that user), its own copy
 of the executable where that user can run it, and a settings folder per program start.
 
-The pointer is a wlr virtual pointer that this harness creates over the Wayland socket itself: headless
-sway has no input device, and the compositor's own pointer is what a presenter moves, for X and Wayland
-windows alike. Positions are in the layout's pixels.
+The pointer (a wlr virtual pointer) and the keyboard (a virtual keyboard) are devices that this harness
+creates over the Wayland socket itself, once for the session: headless sway has no input device, and the
+compositor's own pointer and keyboard are what a presenter uses, for X and Wayland windows alike.
+Positions are in the layout's pixels.
 
 Typical use:
 
@@ -71,8 +72,13 @@ class WaylandConnection:
         self.next_id += 1
         return self.next_id - 1
 
-    def request(self, obj: int, opcode: int, body: bytes = b"") -> None:
-        self.sock.sendall(struct.pack("<II", obj, (8 + len(body)) << 16 | opcode) + body)
+    def request(self, obj: int, opcode: int, body: bytes = b"", fds: Sequence[int] = ()) -> None:
+        message = struct.pack("<II", obj, (8 + len(body)) << 16 | opcode) + body
+        if fds:
+            # A file descriptor travels beside the message's bytes, in the same send.
+            self.sock.sendmsg([message], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, struct.pack(f"{len(fds)}i", *fds))])
+        else:
+            self.sock.sendall(message)
 
     @staticmethod
     def string(text: str) -> bytes:
@@ -197,6 +203,49 @@ class VirtualPointer:
             self.button(False)
 
 
+class VirtualKeyboard:
+    """One keyboard device of the compositor (zwp_virtual_keyboard_v1) with a US layout, made once and kept
+    for the whole session, as a presenter's keyboard stays plugged in: the compositor gives its keys to
+    whatever has the keyboard focus, and a new keyboard for each key would hide a focus taken away."""
+
+    # Linux input key codes of the keys the tests type.
+    KEYS = {**{c: code for code, c in enumerate("qwertyuiop", 16)}, **{c: code for code, c in enumerate("asdfghjkl", 30)},
+            **{c: code for code, c in enumerate("zxcvbnm", 44)}, **{c: code for code, c in enumerate("1234567890", 2)},
+            " ": 57, "\n": 28, "Escape": 1, "BackSpace": 14, "Return": 28, "Up": 103, "Down": 108}
+    KEYMAP = ('xkb_keymap { xkb_keycodes { include "evdev+aliases(qwerty)" }; xkb_types { include "complete" };'
+              ' xkb_compat { include "complete" }; xkb_symbols { include "pc+us+inet(evdev)" }; };\n')
+
+    def __init__(self, socket_path: Path):
+        self.connection = WaylandConnection(socket_path)
+        manager = self.connection.bind("zwp_virtual_keyboard_manager_v1", 1)
+        seat = self.connection.bind("wl_seat", 1)
+        self.keyboard = self.connection.new_id()
+        self.connection.request(manager, 0, struct.pack("<II", seat, self.keyboard))   # create_virtual_keyboard
+        keymap = self.KEYMAP.encode() + b"\0"
+        fd = os.memfd_create("talvex-keymap")
+        try:
+            os.write(fd, keymap)
+            self.connection.request(self.keyboard, 0, struct.pack("<II", 1, len(keymap)), fds=[fd])  # keymap: xkb v1
+            self.connection.roundtrip()
+        finally:
+            os.close(fd)
+
+    def close(self) -> None:
+        self.connection.close()
+
+    def key(self, name: str, delay: float = 0.05) -> None:
+        """Presses and releases one key, by its character or name ("Escape", "Return", "Down", ...)."""
+        code = self.KEYS[name]
+        for state in (1, 0):
+            self.connection.request(self.keyboard, 1, struct.pack("<III", VirtualPointer._now(), code, state))
+            self.connection.roundtrip()
+            time.sleep(delay)
+
+    def type(self, text: str) -> None:
+        for character in text:
+            self.key(character)
+
+
 # ---------------------------------------------------------------------------------------------
 # The session
 
@@ -216,6 +265,7 @@ class SwaySession(XWindows):
         self.wayland_display = ""
         self.x_display = ""
         self.pointer: Optional[VirtualPointer] = None
+        self.keyboard: Optional[VirtualKeyboard] = None
         self.exe: Optional[Path] = None
         self.programs: list[TalvexProcess] = []
         self.clients: list[subprocess.Popen] = []
@@ -243,6 +293,7 @@ class SwaySession(XWindows):
             if self.xwayland:
                 self._start_xwayland()
             self.pointer = VirtualPointer(self.runtime / self.wayland_display, OUTPUT_WIDTH, OUTPUT_HEIGHT)
+            self.keyboard = VirtualKeyboard(self.runtime / self.wayland_display)
             self.park_pointer()
         except BaseException:
             self.stop()
@@ -259,6 +310,9 @@ class SwaySession(XWindows):
         if self.pointer is not None:
             self.pointer.close()
             self.pointer = None
+        if self.keyboard is not None:
+            self.keyboard.close()
+            self.keyboard = None
         if self.sway is not None:
             # XWayland and every client the compositor started are in sway's process group.
             kill_group(self.sway)
@@ -425,10 +479,8 @@ class SwaySession(XWindows):
         return Image.from_ppm(result.stdout)
 
     def type_text(self, text: str) -> None:
-        """Types into whatever has the compositor's keyboard focus, through a virtual keyboard (wtype)."""
-        # A new keyboard's first keys can arrive before its client has taken the keymap: wait first.
-        subprocess.run(["wtype", "-s", "300", text], check=True, timeout=20,
-                       env={**os.environ, "XDG_RUNTIME_DIR": str(self.runtime), "WAYLAND_DISPLAY": self.wayland_display})
+        """Types into whatever has the compositor's keyboard focus, on the session's one keyboard."""
+        self.keyboard.type(text)
 
     # -- programs -----------------------------------------------------------------------------
 
