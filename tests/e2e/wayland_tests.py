@@ -129,6 +129,69 @@ class XWaylandDesktopTest(WaylandTestCase):
                 session.stop_program(program)
                 session.end_client(session.clients[-1])
 
+    def test_slide_show_keeps_the_keys_and_a_drag_keeps_the_count(self):
+        """The session's one keyboard, plugged in before the show starts, types into a full-screen Wayland
+        show after every step of the presenter's: the strip shown, clicked, dragged, and shown again by
+        开始计时. A drag mid-talk moves the strip and leaves the count running on."""
+        session = self.session
+        typed = session.home / "keys.txt"
+        expected = ""
+
+        def keys_reach_the_show(text: str, after: str) -> None:
+            nonlocal expected
+            session.park_pointer()
+            session.type_text(text)
+            expected += text
+            wait_until(lambda: typed.exists() and typed.read_text() == expected, 5,
+                       message=f"the slide show to get the keys after {after}: it has "
+                               f"{typed.read_text() if typed.exists() else ''!r}, not {expected!r}")
+
+        show = self.full_screen(["foot", "sh", "-c", f"stty -icanon; cat > {typed}"],
+                                lambda v: v.get("app_id") == "foot")
+        keys_reach_the_show("a", "the show started")
+        program = self.start(self.store(400, 200))
+        wid = session.wait_window("Form1")
+        place = Rect(400, 200, STRIP_WIDTH, STRIP_HEIGHT)
+        self.wait_reading(place, lambda r: is_overtime(r) and r.seconds() >= 1)
+        keys_reach_the_show("b", "the strip was shown")
+        session.pointer.click(*self.strip_point(place))
+        keys_reach_the_show("c", "a click on the strip")
+
+        # The drag, in steps that sway passes on (see the test below), from a count of some seconds.
+        before = self.wait_reading(place, lambda r: is_overtime(r) and r.seconds() >= 4)
+        read_at = time.monotonic()
+        time.sleep(0.6)  # past the double-click interval after the click
+        steps = [(20, 8), (25, 10), (30, -6)]
+        moved = Rect(place.x + 75, place.y + 12, STRIP_WIDTH, STRIP_HEIGHT)
+        session.pointer.drag(self.strip_point(place), steps)
+        wait_until(lambda: session.geometry(wid) == moved, 5,
+                   message=f"the strip at {moved}, not {session.geometry(wid)}")
+        # Two ticks past the release: a click would have restarted the count at 00:00:01 by then.
+        time.sleep(2.2)
+        after = self.wait_reading(moved, is_overtime)
+        elapsed = time.monotonic() - read_at
+        self.snapshot("after-drag", crop=moved.grown(20))
+        # Generous for a loaded machine, which may draw a tick late, but never backwards.
+        self.assertTrue(1 <= after.seconds() - before.seconds() <= elapsed + 2,
+                        f"{before.text}, then {after.text} {elapsed:.1f}s later")
+        keys_reach_the_show("d", "a drag of the strip")
+
+        # 开始计时 from the panel, which comes up behind a Wayland full-screen window: the show is taken out
+        # of full screen to reach it, and keeps the keys once the started strip is shown.
+        time.sleep(0.6)
+        session.swaymsg_command(f"[con_id={show['id']}] fullscreen disable")
+        session.pointer.double_click(*self.strip_point(moved))
+        panel = session.wait_window(PANEL)
+        session.wait_view(lambda v: v.get("name") == PANEL and v.get("focused"), message="the focused panel")
+        frame = session.geometry(panel)
+        session.pointer.click(frame.x + START_BUTTON[0], frame.y + START_BUTTON[1])
+        session.wait_window("Form1")
+        session.wait_view(lambda v: v["id"] == show["id"] and v.get("focused"), message="the show focused again")
+        keys_reach_the_show("e", "开始计时")
+        session.swaymsg_command(f"[con_id={show['id']}] fullscreen enable")
+        keys_reach_the_show("f", "the show full screen again over the started strip")
+        self.wait_settled(program, 0.2)
+
     def test_moved_strip_is_stored_by_a_double_click_and_comes_back_there(self):
         session = self.session
         store = self.store(400, 200, minutes="1")
