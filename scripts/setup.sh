@@ -20,7 +20,7 @@ test_packages=(
     libgtest-dev
     xvfb xauth openbox xdotool x11-utils x11-apps x11-xserver-utils imagemagick mount
     fluxbox i3-wm
-    sway xwayland grim foot wtype
+    sway xwayland grim foot
     clang clang-format libclang-rt-14-dev
     lintian appstream desktop-file-utils librsvg2-bin
     binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64
