@@ -131,8 +131,8 @@ class XWaylandDesktopTest(WaylandTestCase):
 
     def test_slide_show_keeps_the_keys_and_a_drag_keeps_the_count(self):
         """The session's one keyboard, plugged in before the show starts, types into a full-screen Wayland
-        show after every step of the presenter's: the strip shown, clicked, dragged, and shown again by
-        开始计时. A drag mid-talk moves the strip and leaves the count running on."""
+        show after every step of the presenter's: the strip shown, clicked, dragged, its menu closed with
+        Escape, and the strip shown again by 开始计时. A drag mid-talk moves the strip and leaves the count running on."""
         session = self.session
         typed = session.home / "keys.txt"
         expected = ""
@@ -175,6 +175,14 @@ class XWaylandDesktopTest(WaylandTestCase):
         self.assertTrue(1 <= after.seconds() - before.seconds() <= elapsed + 2,
                         f"{before.text}, then {after.text} {elapsed:.1f}s later")
         keys_reach_the_show("d", "a drag of the strip")
+
+        # The popup menu has the keys while it is open (Escape closes it), and gives them back.
+        time.sleep(0.6)
+        session.pointer.click(*self.strip_point(moved), code=BTN_RIGHT)
+        menu = session.wait_new_window(program, known=[wid], timeout=10)
+        session.keyboard.key("Escape")
+        wait_until(lambda: menu not in session.program_windows(program), 5, message="Escape to close the menu")
+        keys_reach_the_show("m", "the menu closed")
 
         # 开始计时 from the panel, which comes up behind a Wayland full-screen window: the show is taken out
         # of full screen to reach it, and keeps the keys once the started strip is shown.
