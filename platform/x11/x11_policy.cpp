@@ -1,9 +1,14 @@
 #include "platform/window_policy.h"
+#include "platform/x11/sway.h"
 #include "platform/x11/xcb.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPoint>
+#include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -91,6 +96,34 @@ protected:
     }
 };
 
+// Gives a window that was shown out of the window manager's hands back to it once it is hidden, so that
+// it is an ordinary managed window the next time.
+class ManagedAgainOnHide final : public QObject {
+public:
+    explicit ManagedAgainOnHide(QWidget& window) : QObject(&window), window_(window) {
+        window.installEventFilter(this);
+    }
+
+    static QString name() { return QStringLiteral("talvex-managed-again"); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Hide)
+            return false;
+        if (QWindow* handle = window_.windowHandle())
+            handle->setKeyboardGrabEnabled(false);
+        // Not from within the hiding itself: a flag change remakes the native window's attributes.
+        QTimer::singleShot(0, this, [this] {
+            if (!window_.isVisible() && window_.windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+                window_.setWindowFlags(window_.windowFlags() & ~Qt::X11BypassWindowManagerHint);
+        });
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
 // Makes a managed window, for as long as it is shown, a dialog of the window the presenter was working
 // in. Window managers keep a full-screen window (a slide show) above the others, and some give a new
 // window of another program neither the focus (fluxbox) nor even the screen (i3) until full screen ends,
@@ -149,6 +182,10 @@ public:
     }
 
     void showInFront(QWidget& window) override {
+        if (!window.isVisible() && sway::fullScreenFocused()) {
+            showUnmanaged(window);
+            return;
+        }
         const x11::FocusedWindow owner = x11::focusedWindow();
         auto& tie = static_cast<OwnerTie&>(
             attachedHelper(window, OwnerTie::name(), [](QWidget& w) -> QObject* { return new OwnerTie(w); }));
@@ -160,6 +197,29 @@ public:
         // asks.
         if (!owner.fullScreen)
             window.activateWindow();
+    }
+
+    // sway shows no window it manages over a focused full-screen one (only that program's own dialogs),
+    // and X11 sees nothing of a Wayland window to be a dialog of. An unmanaged window that wants the
+    // keyboard it shows on top and gives the keys to, and gives them back to the full-screen window when
+    // it goes: so the window goes out of sway's hands for as long as it is shown, in the middle of the
+    // screen under the pointer, without the title bar sway would draw.
+    static void showUnmanaged(QWidget& window) {
+        attachedHelper(window, ManagedAgainOnHide::name(),
+                       [](QWidget& w) -> QObject* { return new ManagedAgainOnHide(w); });
+        addFlags(window, Qt::X11BypassWindowManagerHint);
+        const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            window.move(screen->geometry().center() - QPoint(window.width() / 2, window.height() / 2));
+        window.show();
+        window.raise();
+        // sway hands the keyboard to the window, but the X focus stays where sway last put it (nowhere,
+        // with a Wayland window focused): the window takes the keys as a popup menu does, by a grab that
+        // ends when it is hidden.
+        if (QWindow* handle = window.windowHandle())
+            handle->setKeyboardGrabEnabled(true);
     }
 
     void skipTaskbar(QWidget& window) override {

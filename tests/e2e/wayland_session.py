@@ -363,6 +363,8 @@ class SwaySession(XWindows):
             env["WAYLAND_DISPLAY"] = self.wayland_display
         if self.x_display:
             env["DISPLAY"] = self.x_display
+        if self.ipc:
+            env["SWAYSOCK"] = str(self.ipc)   # as sway hands it to the programs it starts
         for key, value in (overrides or {}).items():
             if value is None:
                 env.pop(key, None)

@@ -132,7 +132,7 @@ class XWaylandDesktopTest(WaylandTestCase):
     def test_slide_show_keeps_the_keys_and_a_drag_keeps_the_count(self):
         """The session's one keyboard, plugged in before the show starts, types into a full-screen Wayland
         show after every step of the presenter's: the strip shown, clicked, dragged, its menu closed with
-        Escape, and the strip shown again by 开始计时. A drag mid-talk moves the strip and leaves the count running on."""
+        Escape, and the strip shown again by 开始计时 from the panel, which comes up over the show with the keys. A drag mid-talk moves the strip and leaves the count running on."""
         session = self.session
         typed = session.home / "keys.txt"
         expected = ""
@@ -184,20 +184,30 @@ class XWaylandDesktopTest(WaylandTestCase):
         wait_until(lambda: menu not in session.program_windows(program), 5, message="Escape to close the menu")
         keys_reach_the_show("m", "the menu closed")
 
-        # 开始计时 from the panel, which comes up behind a Wayland full-screen window: the show is taken out
-        # of full screen to reach it, and keeps the keys once the started strip is shown.
+        # The panel over the full-screen show, in front and with the keys: out of sway's hands while it is
+        # shown, as sway shows no other managed window there.
         time.sleep(0.6)
-        session.swaymsg_command(f"[con_id={show['id']}] fullscreen disable")
         session.pointer.double_click(*self.strip_point(moved))
         panel = session.wait_window(PANEL)
-        session.wait_view(lambda v: v.get("name") == PANEL and v.get("focused"), message="the focused panel")
+        self.assertTrue(session.is_override_redirect(panel))
         frame = session.geometry(panel)
+        self.assertTrue(0 <= frame.x and frame.right <= 1280 and 0 <= frame.y and frame.bottom <= 800, frame)
+        self.snapshot("panel-over-full-screen", crop=frame.grown(10))
+        session.type_text("5")
         session.pointer.click(frame.x + START_BUTTON[0], frame.y + START_BUTTON[1])
-        session.wait_window("Form1")
-        session.wait_view(lambda v: v["id"] == show["id"] and v.get("focused"), message="the show focused again")
+        wid = session.wait_window("Form1")
+        self.assertEqual(session.geometry(wid), Rect(moved.x, moved.y, COMPACT_WIDTH, STARTED_HEIGHT))
+        self.assertEqual(program.settings()["time"], "5")
         keys_reach_the_show("e", "开始计时")
-        session.swaymsg_command(f"[con_id={show['id']}] fullscreen enable")
-        keys_reach_the_show("f", "the show full screen again over the started strip")
+        focused = session.focused_view()
+        self.assertEqual((focused["id"], focused.get("fullscreen_mode")), (show["id"], 1))
+        # Out of full screen the panel is sway's own window again, focused.
+        session.swaymsg_command(f"[con_id={show['id']}] fullscreen disable")
+        time.sleep(0.6)
+        session.pointer.double_click(*self.strip_point(session.geometry(wid)))
+        panel = session.wait_window(PANEL)
+        session.wait_view(lambda v: v.get("name") == PANEL and v.get("focused"), message="the focused panel")
+        self.assertFalse(session.is_override_redirect(panel))
         self.wait_settled(program, 0.2)
 
     def test_moved_strip_is_stored_by_a_double_click_and_comes_back_there(self):
