@@ -102,7 +102,10 @@ QJsonObject focusedNode(const QJsonObject& node) {
 
 bool fullScreenFocused() {
     const QJsonObject focused = focusedNode(tree().object());
-    return focused.value(QLatin1String("fullscreen_mode")).toInt() != 0;
+    // A workspace, focused when it holds no window, reports itself full screen too.
+    const QString type = focused.value(QLatin1String("type")).toString();
+    return (type == QLatin1String("con") || type == QLatin1String("floating_con")) &&
+           focused.value(QLatin1String("fullscreen_mode")).toInt() != 0;
 }
 
 } // namespace platform::sway

@@ -175,13 +175,19 @@ private Q_SLOTS:
         QTest::newRow("focused window not full screen")
             << FakeSway::treeReply(QByteArray(tree).replace("%1", "0")) << false;
         QTest::newRow("a floating window focused and full screen")
-            << FakeSway::treeReply(R"({"nodes":[{"floating_nodes":[{"focused":true,"fullscreen_mode":1}]}]})")
+            << FakeSway::treeReply(
+                   R"({"nodes":[{"floating_nodes":[{"type":"floating_con","focused":true,"fullscreen_mode":1}]}]})")
             << true;
         QTest::newRow("nothing focused") << FakeSway::treeReply(R"({"nodes":[]})") << false;
+        QTest::newRow("an empty workspace focused, which sway calls full screen")
+            << FakeSway::treeReply(R"({"nodes":[{"type":"workspace","focused":true,"fullscreen_mode":1}]})")
+            << false;
         QTest::newRow("not JSON") << FakeSway::treeReply("{nodes") << false;
         QTest::newRow("another protocol") << QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n") << false;
         QTest::newRow("a reply cut short")
-            << FakeSway::treeReply(R"({"nodes":[{"focused":true,"fullscreen_mode":1}]})").chopped(5) << false;
+            << FakeSway::treeReply(R"({"nodes":[{"type":"con","focused":true,"fullscreen_mode":1}]})")
+                   .chopped(5)
+            << false;
         QTest::newRow("no reply") << QByteArray() << false;
     }
 
