@@ -235,6 +235,28 @@ QByteArray contentWith(const QByteArray& old, const QString& key, const QString&
     return content;
 }
 
+// Qt reads a file again only when its size or its time of change, to the millisecond, differs from what it
+// read before. The file system's clock may not have moved since the old file was written (it advances in
+// steps of a few milliseconds, and some file systems keep whole seconds only), and a new value of the same
+// length would then read as the old one. The new file is then dated just past the old one, by as much as
+// the file system can tell apart.
+void dateAfter(int descriptor, const struct stat& old) {
+    const auto milliseconds = [](const timespec& t) { return t.tv_sec * 1000LL + t.tv_nsec / 1000000; };
+    struct stat fresh {};
+    for (const long step : {1000000L, 1000000000L, 2000000000L}) {
+        if (::fstat(descriptor, &fresh) != 0 || milliseconds(fresh.st_mtim) != milliseconds(old.st_mtim))
+            return;
+        timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
+        times[1].tv_sec += step / 1000000000L;
+        times[1].tv_nsec += step % 1000000000L;
+        if (times[1].tv_nsec >= 1000000000L) {
+            times[1].tv_nsec -= 1000000000L;
+            ++times[1].tv_sec;
+        }
+        ::futimens(descriptor, times);
+    }
+}
+
 // Puts the new content in place of the target in one step: a new file beside it, written whole and
 // flushed to the disk, then renamed over it. Any failure removes the new file and leaves the old one.
 void replace(const QString& target, const QByteArray& content) {
@@ -255,6 +277,8 @@ void replace(const QString& target, const QByteArray& content) {
     const bool keepMode = ::stat(targetName.constData(), &oldStatus) == 0;
     const bool written = (!keepMode || ::fchmod(descriptor, oldStatus.st_mode & 07777) == 0) &&
                          writeNewFile(descriptor, content);
+    if (written && keepMode && oldStatus.st_size == static_cast<off_t>(content.size()))
+        dateAfter(descriptor, oldStatus);
     const bool closed = ::close(descriptor) == 0;
     if (!written || !closed || ::rename(name.constData(), targetName.constData()) != 0) {
         ::unlink(name.constData());
