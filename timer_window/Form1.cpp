@@ -78,10 +78,14 @@ Form1::Form1() {
     buildPictureSet(*this, Image3, "magenta", magentaLefts, 4080);
     buildPictureSet(*this, Image4, "green", greenLefts, 5880);
 
-    // One event at a time, each placed against the wall clock by the one before (Timer1_Timer).
+    // One event a second, each placed just past the wall clock's next second by the one before
+    // (Timer1_Timer): the strip changes once a second, so the process need not wake more often.
     Timer1 = new QTimer(this);
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setSingleShot(true);
+    // A clock that is set changes the wall-clock text at once; the next event would see it up to a second
+    // late, so it comes now instead.
+    clock_source::current().watchSets(*Timer1, [this] { Timer1->start(0); });
 
     // Hidden, so it never builds the line edit that would load the fonts.
     Text1 = new LazyTextBox(this, QStringLiteral("Text1"));
@@ -141,8 +145,9 @@ void Form1::Timer1_Timer() {
     unhandled([&] {
         const WallTime now = clock_source::current().now();
         Timer1->start(tick::nextEventDelay(now.millisecond));
-        // Nine events in ten find the same second. The box reports a change only for a new text anyway,
-        // and handing it the same text would still cost an edit and an accessibility update each time.
+        // An event finds the same second only when the clock was set back by less than a second, or an
+        // event came early. The box reports a change only for a new text anyway, and handing it the same
+        // text would still cost an edit and an accessibility update.
         const QString text = QString::fromStdString(now.timeOfDay);
         if (text != Text1->text())
             Text1->setText(text);

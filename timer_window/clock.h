@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+class QObject;
 
 // One reading of the wall clock.
 struct WallTime {
@@ -16,6 +19,9 @@ public:
     virtual std::string timeOfDay() const = 0;
     // The time of day and its millisecond from one reading, so the two always belong together.
     virtual WallTime now() const { return {timeOfDay(), -1}; }
+    // Calls `set` from the event loop whenever the clock is set (by hand, by a time service, or on waking
+    // from a suspend), for as long as `owner` lives. A clock that cannot tell calls nothing.
+    virtual void watchSets(QObject& owner, std::function<void()> set) const;
 };
 
 namespace clock_source {

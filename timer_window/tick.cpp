@@ -51,10 +51,10 @@ std::string clockText(int hours, int minutes, int seconds) {
 
 int nextEventDelay(int millisecond) {
     if (millisecond < 0)
-        return eventPeriod;
-    // How far this event lies past its mark; a late event shortens the wait, so lateness never adds up.
-    const int pastMark = (millisecond % eventPeriod - eventLead + eventPeriod) % eventPeriod;
-    return eventPeriod - pastMark;
+        return blindPeriod;
+    // A late event shortens the wait and an early one (the same second still) lengthens it only to the
+    // change, so neither lateness nor drift adds up.
+    return 1000 - millisecond + eventLead;
 }
 
 } // namespace tick

@@ -27,17 +27,19 @@ std::string timeText(double seconds);
 // digit reads as 0, so a damaged caption still draws something sensible.
 std::array<std::int16_t, 6> digitsOfCaption(std::string_view caption);
 
-// The wall-clock text written into the second detector ten times a second.
+// The wall-clock text written into the second detector.
 std::string clockText(int hours, int minutes, int seconds);
 
-// The second detector's events come every `eventPeriod` ms, each `eventLead` ms past a mark of the wall
-// clock's period, so the first event after a second's change follows it by about a millisecond.
-inline constexpr int eventPeriod = 100;
+// The second detector's events come once a second of the wall clock, each `eventLead` ms past the second's
+// change. A clock that cannot tell the millisecond is read every `blindPeriod` ms instead, which keeps the
+// tick within that period of the second's change.
 inline constexpr int eventLead = 1;
+inline constexpr int blindPeriod = 100;
 
 // Milliseconds from an event at `millisecond` (0 to 999) of the wall clock's second to the next event:
-// 1 to 100, whatever the lateness of this one. A clock that cannot tell the millisecond (-1) keeps the
-// plain period.
+// `eventLead` + 1 to 1000 + `eventLead`, so that it lands just past the next change of the second,
+// whatever the lateness of this one. The wait never exceeds about a second, so a clock set back, forward
+// or stepped over a suspend is seen by the next event, at most a second later, and only once.
 int nextEventDelay(int millisecond);
 
 } // namespace tick

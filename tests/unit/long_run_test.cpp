@@ -1,10 +1,11 @@
 // Long runs of the tick rule: days of overtime second by second, the 24-hour wraps, and a wall clock
-// that is set back and forward while the talk runs.
+// that is set back and forward, a process stopped or suspended, while the talk runs.
 #include "clock_text.h"
 #include "timer_window/tick.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -147,17 +148,8 @@ TEST(LongRun, CountdownOfTwoDaysWrapsAndRunsIntoOvertime) {
     EXPECT_EQ(text, "00:00:01");
 }
 
-// A wall clock that a test sets by hand, in seconds after midnight, and the hidden text box that turns
-// its text into ticks: a tick only when the text it is given differs from the one it holds.
-class WallClock {
-public:
-    void step(int seconds) { now_ += seconds; }
-    std::string text() const { return clockTextAt(now_); }
-
-private:
-    long long now_ = 10 * 3600;
-};
-
+// The hidden text box that turns the wall-clock text into ticks: a tick only when the text it is given
+// differs from the one it holds.
 class SecondDetector {
 public:
     // Returns whether the assignment was a change, that is, a tick.
@@ -172,47 +164,109 @@ private:
     std::string held_ = "Text1";
 };
 
-TEST(LongRun, ClockSetBackOrForwardCountsOneSecond) {
-    struct Jump {
-        const char* name;
-        int seconds; // added to the wall clock between two timer events
-    };
-    const Jump jumps[] = {
-        {"back an hour", -3600},
-        {"forward an hour", 3600},
-        {"back twelve hours", -12 * 3600},
-        {"forward 23 hours", 23 * 3600},
-        {"back a second", -1},
-        {"forward past midnight", 14 * 3600},
-        {"back across midnight", -20000},
-        {"forward a day less 1", kDay - 1},
-    };
-    for (const Jump& jump : jumps) {
-        SCOPED_TRACE(jump.name);
-        WallClock clock;
-        SecondDetector detector;
-        double count = 1800;
-        const auto timerEvent = [&] {
-            if (detector.assign(clock.text()))
-                count = tick::secondElapsed(count).count;
-        };
-        // A minute of ten timer events a second, the jump in the middle of a second.
-        int ticks = 0;
-        for (int second = 0; second < 60; ++second) {
-            for (int event = 0; event < 10; ++event) {
-                const double before = count;
-                if (second == 30 && event == 5)
-                    clock.step(jump.seconds);
-                timerEvent();
-                ASSERT_TRUE(count == before || count == before - 1) << "at second " << second;
-                ticks += count != before;
-            }
-            clock.step(1);
+// What happens to the process's clocks once, while it counts. The timer waits on the monotonic clock; the
+// wall clock runs with it at an offset.
+struct Disturbance {
+    const char* name;
+    long long wallStep; // ms added to the wall clock: the clock set, a zone change, a suspend
+    long long stopped;  // ms the process stands still (stopped) while both clocks run on
+    bool told;          // whether the system reports the step at once, as it does for a set clock
+    int ticks;          // expected over the minute
+};
+
+struct MinuteRun {
+    int ticks = 0;
+    int events = 0;
+    int offPhase = 0;          // ticks that did not come just past the second's change
+    long long longestWait = 0; // ms of monotonic time between two events, the stop left out
+    std::vector<std::string> shown;
+};
+
+// A minute of the second detector, one event at a time, each placed as the timer window places it; the
+// disturbance strikes 30.25 s in, in the middle of a second.
+MinuteRun runMinute(long long wallStart, const Disturbance& d) {
+    constexpr long long strike = 30'250;
+    constexpr long long minute = 60'000;
+    long long monotonic = 0;
+    long long offset = wallStart; // wall = monotonic + offset
+    long long next = 0;           // the first event comes as soon as the event loop runs
+    bool struck = false;
+    SecondDetector detector;
+    MinuteRun run;
+    while (next < minute) {
+        if (!struck && next >= strike) {
+            struck = true;
+            monotonic = strike + d.stopped;
+            if (d.stopped > 0)
+                next = std::max(next, monotonic); // the event that fell due comes late, once
+            offset += d.wallStep;
+            if (d.told)
+                next = monotonic;
         }
-        // One tick per wall-clock second, and one more for the jump itself: never an hour, never back.
-        EXPECT_EQ(ticks, 61);
-        EXPECT_EQ(count, 1800 - 61);
+        monotonic = next;
+        const long long wall = monotonic + offset;
+        const long long second = wall / 1000 - (wall % 1000 < 0 ? 1 : 0);
+        const int millisecond = static_cast<int>(wall - second * 1000);
+        ++run.events;
+        if (detector.assign(clockTextAt(second))) {
+            ++run.ticks;
+            run.shown.push_back(clockTextAt(second));
+            run.offPhase += millisecond != tick::eventLead;
+        }
+        const int delay = tick::nextEventDelay(millisecond);
+        run.longestWait = std::max<long long>(run.longestWait, delay);
+        next = monotonic + delay;
     }
+    return run;
+}
+
+constexpr long long kHour = 3'600'000;
+constexpr long long kTen = 10 * kHour + 437; // 10:00:00.437
+
+// One tick per change of the wall-clock text and one per second: a set clock counts one second, never an
+// hour and never back; seconds the process missed are not made up; the strip neither freezes for the
+// hour a clock was set back nor catches up in a burst when it was set forward.
+TEST(LongRun, DisturbedClocksCountOneSecondPerChange) {
+    const Disturbance rows[] = {
+        {"nothing", 0, 0, false, 61},
+        {"set back an hour", -kHour, 0, true, 62},
+        {"set forward an hour", kHour, 0, true, 62},
+        {"set back twelve hours", -12 * kHour, 0, true, 62},
+        {"set forward 23 hours", 23 * kHour, 0, true, 62},
+        {"set back a second", -1000, 0, true, 62},
+        // The same second again, and the minute ends 0.6 s short of its last change.
+        {"set back 0.6 s", -600, 0, true, 60},
+        {"set forward past midnight", 14 * kHour, 0, true, 62},
+        {"set back across midnight", -(10 * kHour + 1'800'000), 0, true, 62},
+        {"set forward a day less a second", 24 * kHour - 1000, 0, true, 62},
+        {"set back, the system cannot tell", -kHour, 0, false, 61},
+        {"zone five and a half hours east", 5 * kHour + 1'800'000, 0, false, 61},
+        {"zone an hour west", -kHour, 0, false, 61},
+        {"stopped for 15 s", 0, 15'000, false, 47},
+        {"suspended for two hours", 2 * kHour, 0, true, 62},
+        {"suspended, the system cannot tell", 2 * kHour, 0, false, 61},
+    };
+    for (const Disturbance& d : rows) {
+        SCOPED_TRACE(d.name);
+        const MinuteRun run = runMinute(kTen, d);
+        EXPECT_EQ(run.ticks, d.ticks);
+        // Once a second, one more after a step the system reported; no burst.
+        EXPECT_LE(run.events, d.ticks + 1);
+        // No freeze: never more than a second and a millisecond between two events.
+        EXPECT_LE(run.longestWait, 1000 + tick::eventLead);
+        // Back on the second at once: off it only the first event of the load and the one of the step.
+        EXPECT_LE(run.offPhase, 2);
+    }
+}
+
+TEST(LongRun, TheDaysWrapIsOneSecondLikeAnyOther) {
+    const MinuteRun run = runMinute(23 * kHour + 59 * 60'000 + 30'437, {"nothing", 0, 0, false, 61});
+    ASSERT_EQ(run.ticks, 61);
+    EXPECT_EQ(run.shown.front(), "23:59:30");
+    EXPECT_EQ(run.shown[29], "23:59:59");
+    EXPECT_EQ(run.shown[30], "00:00:00");
+    EXPECT_EQ(run.shown.back(), "00:00:30");
+    EXPECT_EQ(run.offPhase, 1); // the first event of the load only
 }
 
 } // namespace
