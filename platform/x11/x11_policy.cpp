@@ -25,32 +25,49 @@ namespace {
 // window manager's hands the strip is no longer pushed under a focused full-screen window, but another
 // unmanaged window (some slide shows are) or a manager that restacks everything can still cover it.
 // Raising never takes the keyboard focus. Raises are spaced out, so that two programs that both keep
-// themselves on top take turns instead of fighting at full speed, and a slow check stands in for any
-// change that brought no event.
+// themselves on top take turns instead of fighting at full speed. Nothing runs between changes: every
+// change of the stacking order of top-level windows brings its event.
 class KeepOnTop final : public QObject {
 public:
     explicit KeepOnTop(QWidget& window) : QObject(&window), window_(window) {
         pending_.setSingleShot(true);
         connect(&pending_, &QTimer::timeout, this, [this] { raise(); });
-        fallback_.setInterval(2000);
-        connect(&fallback_, &QTimer::timeout, this, [this] { raise(); });
-        fallback_.start();
         x11::watchStacking(*this, [this](unsigned long changed) {
-            if (changed != window_.internalWinId() && !pending_.isActive())
-                pending_.start(std::max<qint64>(0, spacing - sinceRaise_.elapsed()));
+            if (changed != window_.internalWinId())
+                raiseSoon();
         });
+        // Mapped again, a window keeps its old place in the stack, under any window mapped meanwhile.
+        window.installEventFilter(this);
         sinceRaise_.start();
     }
 
     static QString name() { return QStringLiteral("talvex-keep-on-top"); }
 
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            raiseSoon();
+        return false;
+    }
+
 private:
     static constexpr qint64 spacing = 250; // ms between two raises at the most
 
+    void raiseSoon() {
+        if (!pending_.isActive())
+            pending_.start(std::max<qint64>(0, spacing - sinceRaise_.elapsed()));
+    }
+
     void raise() {
-        // An open popup menu stays in front, or the strip would cover the menu it opened.
-        if (window_.isVisible() && !QApplication::activePopupWidget())
-            window_.raise();
+        if (!window_.isVisible())
+            return; // raised when it is shown again
+        // An open popup menu stays in front, or the strip would cover the menu it opened; the raise waits
+        // for the menu to close.
+        if (QApplication::activePopupWidget()) {
+            pending_.start(spacing);
+            return;
+        }
+        window_.raise();
         // Qt sends the request with its next drawing, which may be a second away.
         x11::flush();
         sinceRaise_.restart();
@@ -58,7 +75,6 @@ private:
 
     QWidget& window_;
     QTimer pending_;
-    QTimer fallback_;
     QElapsedTimer sinceRaise_;
 };
 
