@@ -13,6 +13,7 @@ int main(int argc, char* argv[]) {
     std::optional<QApplication> application;
     {
         const StartGuard guard;
+        const platform::QuietDrawing quiet;
         application.emplace(argc, argv);
     }
     setUpApplication(*application);

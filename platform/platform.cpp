@@ -104,6 +104,16 @@ void chooseWindowSystem() {
     std::fflush(stderr);
 }
 
+QuietDrawing::QuietDrawing() : set_(!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+    if (set_)
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+QuietDrawing::~QuietDrawing() {
+    if (set_)
+        qunsetenv("QT_XCB_NO_MITSHM");
+}
+
 bool knowsWindowPositions() {
     return knowsWindowPositions(QGuiApplication::platformName());
 }

@@ -35,6 +35,22 @@ bool startSystemMove(QWidget& window);
 // user named in QT_QPA_PLATFORM is used as it stands.
 void chooseWindowSystem();
 
+// While it lives, Qt's X11 window system is told to draw without shared memory. The X server answers
+// each shared-memory drawing with a note that it is done, which wakes the program once more for every
+// second the strip shows; the strip and the panel are a few kilobytes of pixels, which the connection
+// carries as fast. A choice of the user's own stands. It is made around the building of the application
+// object, where Qt reads it, so that a program started from Talvex (the browser) does not inherit it.
+class QuietDrawing final {
+public:
+    QuietDrawing();
+    ~QuietDrawing();
+    QuietDrawing(const QuietDrawing&) = delete;
+    QuietDrawing& operator=(const QuietDrawing&) = delete;
+
+private:
+    bool set_;
+};
+
 // Whether the program can place its top-level windows and read back where they stand. A Wayland
 // window is placed by the compositor alone and reads 0,0 wherever it is.
 bool knowsWindowPositions();
