@@ -22,9 +22,12 @@ Method. Nothing in either program is instrumented; everything is read from outsi
 - Memory: Rss and Pss of /proc/PID/smaps_rollup, 5 s after the start and at the end of the ticking;
   the font files and fontconfig caches in /proc/PID/maps 5 s after the start (a text laid out maps
   them, and they stay mapped).
-- CPU: utime + stime of /proc/PID/stat over the ticking period, as a share of one core; wake-ups per
-  second: voluntary + involuntary context switches of all the process's threads
-  (/proc/PID/task/*/status) over the same period. Both programs tick side by side, at different places.
+- CPU: utime + stime of /proc/PID/stat over the ticking period, as a share of one core. Wake-ups per
+  second: voluntary context switches (a thread that went to sleep and was woken) over the same period,
+  of the whole process and of each thread by its name (/proc/PID/task/*/status and comm; the main
+  thread, which carries the program's name, is shown as "main"); involuntary ones (a running thread
+  preempted) are shown apart, as they follow the machine's load rather than the program. Both programs
+  tick side by side, at different places.
 - Tick lag: for each of --ticks wall-clock seconds, the bench sleeps until 30 ms before the second
   changes, then reads both rectangles every half millisecond until each has changed; the lag is the
   time of the first read that shows the change minus the second's start (time.time(): the same
@@ -201,16 +204,37 @@ def cpu_seconds(pid: int) -> float:
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def context_switches(pid: int) -> int:
-    total = 0
+def thread_switches(pid: int) -> dict[str, tuple[int, int]]:
+    """Voluntary and involuntary context switches of each thread, by the thread's name ("main" for the
+    process's first thread); threads of the same name are added up."""
+    totals: dict[str, tuple[int, int]] = {}
     for task in Path(f"/proc/{pid}/task").iterdir():
         try:
+            name = "main" if task.name == str(pid) else (task / "comm").read_text().strip()
+            voluntary = involuntary = 0
             for line in (task / "status").read_text().splitlines():
-                if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
-                    total += int(line.split()[1])
+                if line.startswith("voluntary_ctxt_switches:"):
+                    voluntary = int(line.split()[1])
+                elif line.startswith("nonvoluntary_ctxt_switches:"):
+                    involuntary = int(line.split()[1])
         except FileNotFoundError:  # a thread that ended just now
-            pass
-    return total
+            continue
+        before = totals.get(name, (0, 0))
+        totals[name] = (before[0] + voluntary, before[1] + involuntary)
+    return totals
+
+
+def switch_rates(before: dict[str, tuple[int, int]], after: dict[str, tuple[int, int]],
+                 seconds: float) -> dict[str, float]:
+    """Per second over the period: "wakeups" (voluntary, the whole process), "preempted" (involuntary)
+    and "wakeups:NAME" per thread. A thread that started within the period counts from zero."""
+    rates = {"wakeups": 0.0, "preempted": 0.0}
+    for name, (voluntary, involuntary) in after.items():
+        voluntary0, involuntary0 = before.get(name, (0, 0))
+        rates[f"wakeups:{name}"] = (voluntary - voluntary0) / seconds
+        rates["wakeups"] += (voluntary - voluntary0) / seconds
+        rates["preempted"] += (involuntary - involuntary0) / seconds
+    return rates
 
 
 def measure_tick_lags(reader: ScreenReader, rects: dict[str, e2e.Rect], ticks: int) -> dict[str, list[float]]:
@@ -261,7 +285,7 @@ def measure_running(session: e2e.XSession, reader: ScreenReader, timer: Subject,
             for key, kib in memory_kib(process.pid).items():
                 figures[name][f"{key}_5s"] = kib / 1024
             figures[name]["fonts_5s"] = len(e2e.mapped_fonts(process.pid))
-            cpu0[name], switches0[name] = cpu_seconds(process.pid), context_switches(process.pid)
+            cpu0[name], switches0[name] = cpu_seconds(process.pid), thread_switches(process.pid)
         wall0 = time.monotonic()
         print(f"  ticking for {minutes:g} min, tick lag over the first {ticks} s", flush=True)
         lags = measure_tick_lags(reader, rects, ticks)
@@ -271,7 +295,7 @@ def measure_running(session: e2e.XSession, reader: ScreenReader, timer: Subject,
             if process.poll() is not None:
                 raise e2e.HarnessError(f"{name} ended while ticking (exit code {process.poll()})")
             figures[name]["cpu_percent"] = 100 * (cpu_seconds(process.pid) - cpu0[name]) / wall
-            figures[name]["wakeups"] = (context_switches(process.pid) - switches0[name]) / wall
+            figures[name].update(switch_rates(switches0[name], thread_switches(process.pid), wall))
             for key, kib in memory_kib(process.pid).items():
                 figures[name][f"{key}_end"] = kib / 1024
             figures[name]["lags"] = lags[name]  # type: ignore[assignment]
@@ -330,7 +354,14 @@ def table(starts: dict[str, list[float]], running: dict[str, dict[str, float]], 
     row(f"resident set after {minutes:g} min (MiB)", "{:.1f}", lambda n: running[n]["Rss_end"])
     row(f"proportional set after {minutes:g} min (MiB)", "{:.1f}", lambda n: running[n]["Pss_end"])
     row(f"CPU over {minutes:g} min (% of one core)", "{:.3f}", lambda n: running[n]["cpu_percent"])
-    row("wake-ups (context switches) per second", "{:.1f}", lambda n: running[n]["wakeups"])
+    row("wake-ups per second, whole process (voluntary context switches)", "{:.2f}",
+        lambda n: running[n]["wakeups"])
+    threads = sorted({key for n in names for key in running[n] if key.startswith("wakeups:")},
+                     key=lambda key: (key != "wakeups:main", key))
+    for key in threads:
+        row(f"wake-ups per second, thread {key.split(':', 1)[1]}", "{:.2f}",
+            lambda n, key=key: running[n].get(key))  # type: ignore[arg-type,return-value]
+    row("preempted per second (involuntary context switches)", "{:.2f}", lambda n: running[n]["preempted"])
     lags = {n: running[n]["lags"] for n in names}
     count = len(lags[timer])  # type: ignore[arg-type]
     row(f"tick lag p50 over {count} ticks (ms)", "{:.1f}", lambda n: percentile(lags[n], 0.50))  # type: ignore
@@ -340,8 +371,12 @@ def table(starts: dict[str, list[float]], running: dict[str, dict[str, float]], 
 
     lines = [f"| figure | {timer} | {baseline} | ratio |", "|---|---:|---:|---:|"]
     for label, mine, theirs, fmt in rows:
-        ratio = f"{mine / theirs:.2f}" if theirs and not math.isnan(theirs) and not math.isnan(mine) else "-"
-        lines.append(f"| {label} | {fmt.format(mine)} | {fmt.format(theirs)} | {ratio} |")
+        known = mine is not None and theirs is not None
+        ratio = f"{mine / theirs:.2f}" if known and theirs and not math.isnan(theirs) and not math.isnan(mine) \
+            else "-"
+        fmt_mine = "-" if mine is None else fmt.format(mine)  # a thread the other program has alone
+        fmt_theirs = "-" if theirs is None else fmt.format(theirs)
+        lines.append(f"| {label} | {fmt_mine} | {fmt_theirs} | {ratio} |")
     return "\n".join(lines)
 
 
