@@ -162,6 +162,27 @@ private Q_SLOTS:
         QCOMPARE(qgetenv("QT_QPA_PLATFORM"), chosen);
     }
 
+    // Drawing without shared memory holds while the application object is built and is gone after it, so
+    // that the browser does not inherit it; a choice of the user's own is left as it is, both ways.
+    void drawsWithoutSharedMemoryOnlyWhileQtStarts_data() {
+        QTest::addColumn<std::optional<QByteArray>>("userChoice");
+        QTest::addColumn<QByteArray>("whileBuilt");
+        QTest::newRow("no choice") << std::optional<QByteArray>() << QByteArray("1");
+        QTest::newRow("user's choice") << std::optional<QByteArray>("0") << QByteArray("0");
+    }
+
+    void drawsWithoutSharedMemoryOnlyWhileQtStarts() {
+        QFETCH(std::optional<QByteArray>, userChoice);
+        QFETCH(QByteArray, whileBuilt);
+        const ScopedVariable choice("QT_XCB_NO_MITSHM", userChoice);
+        {
+            const platform::QuietDrawing quiet;
+            QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), whileBuilt);
+        }
+        QCOMPARE(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"), userChoice.has_value());
+        QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), userChoice.value_or(QByteArray()));
+    }
+
 #ifdef TALVEX_SWAY_TESTS
     // sway's answer decides whether the panel must leave sway's hands to be seen; any fault in it means no.
     void asksSwayWhetherTheFocusedWindowIsFullScreen_data() {
