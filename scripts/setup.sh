@@ -24,6 +24,7 @@ test_packages=(
     clang clang-format libclang-rt-14-dev
     lintian appstream desktop-file-utils librsvg2-bin
     binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64
+    g++-mingw-w64-x86-64-posix wine ccache ninja-build nsis
 )
 
 packages=("${run_packages[@]}")

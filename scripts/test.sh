@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the format check, the unit, widget and end-to-end tests, then the
-# unit and widget tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and at last the
-# libFuzzer targets of the rules, each for a bounded time.
+# Sets up, builds and runs every test: the format check, the unit, widget, end-to-end and Windows (Wine)
+# tests, then the unit and widget tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# at last the libFuzzer targets of the rules, each for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
@@ -10,6 +10,9 @@ scripts/check-layers.sh
 
 # Tests and tools on explicitly: scripts/run.sh may have configured the same folder without them.
 scripts/build.sh build -DTALVEX_BUILD_TESTS=ON -DTALVEX_BUILD_TOOLS=ON
+# The Windows program, its installer and the static Qt they need (cached after the first run); the
+# `windows` tests run it under Wine.
+scripts/build-windows.sh
 ctest --test-dir build --output-on-failure
 
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTALVEX_SANITIZE=ON -DTALVEX_BUILD_TOOLS=OFF

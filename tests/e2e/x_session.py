@@ -81,6 +81,9 @@ class XSession(XWindows):
         self.bin_dir: Optional[Path] = None
         self.browser_record: Optional[Path] = None
         self._stores = 0
+        # How the program is started, when not as TALVEX_EXE itself: an object whose
+        # command(args) gives the command line and the environment it needs (wine.WinePrefix).
+        self.launcher = None
 
     # -- life cycle ---------------------------------------------------------------------------
 
@@ -291,7 +294,10 @@ class XSession(XWindows):
                      env: Optional[dict] = None, file_size_limit: Optional[int] = None) -> TalvexProcess:
         """Starts the program; file_size_limit (bytes) makes every file it writes stop there, as a full
         disk would (the signal that would otherwise end it is ignored, so writes just fail)."""
-        exe = talvex_exe()
+        if self.launcher is not None:
+            argv, launch_env = self.launcher.command(args)
+        else:
+            argv, launch_env = [talvex_exe(), *args], {}
         preexec = None
         if file_size_limit is not None:
             def preexec() -> None:
@@ -301,8 +307,9 @@ class XSession(XWindows):
         log = store.parent / f"{store.name}-talvex.log"
         record = store.parent / f"{store.name}-browser-calls.txt"
         overrides = {"XDG_CONFIG_HOME": str(store), "TALVEX_E2E_BROWSER_RECORD": str(record)}
+        overrides.update(launch_env)
         overrides.update(env or {})
-        popen = self._spawn([exe, *args], env=self.env(overrides), log=log, cwd=str(store.parent), preexec=preexec)
+        popen = self._spawn(argv, env=self.env(overrides), log=log, cwd=str(store.parent), preexec=preexec)
         program = TalvexProcess(popen, store, log, record)
         self.programs.append(program)
         return program

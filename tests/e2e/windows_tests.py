@@ -1,0 +1,151 @@
+"""The Windows build, talvex.exe, under Wine on Xvfb and openbox, driven as on Linux: the strip, the panel,
+the countdown, a drag, the menu's way out, the settings as REG_SZ values in the registry, damaged registry
+values, and the per-user installer."""
+
+import os
+import time
+import unittest
+
+from presenter import (BUILT_LEFT, BUILT_TOP, COMPACT_WIDTH, MENU_CLOSE, STARTED_HEIGHT, TWIPS, Presenter,
+                       is_green, is_overtime)
+from talvex_e2e import Rect, TalvexTestCase, wait_until
+from wine import RegistryValue, WinePrefix, windows_exe
+
+MIB = 1 << 20
+
+
+class WineTestCase(Presenter, TalvexTestCase):
+    """A session whose start_talvex() runs talvex.exe through Wine, in a prefix of the class's own."""
+
+    prefix: WinePrefix
+
+    @classmethod
+    def setUpClass(cls) -> None:
+        windows_exe()  # skips the class before a display is started for nothing
+        super().setUpClass()
+        cls.prefix = WinePrefix(cls.session)
+        cls.addClassCleanup(cls.prefix.stop)  # before the session's clean-up, which was added first
+        cls.prefix.start()
+        cls.session.launcher = cls.prefix
+
+    def setUp(self) -> None:
+        super().setUp()
+        self.prefix.clear_settings()
+
+    def wait_exit(self, program):
+        code = program.wait(15)
+        self.assertEqual(code, 0, program.log())
+
+
+class WindowsMainUseTest(WineTestCase):
+
+    def test_strip_panel_countdown_drag_and_close_with_the_settings_in_the_registry(self):
+        session, prefix = self.session, self.prefix
+        program, wid = self.open_strip()
+
+        # The strip at its first-run place, counting the overtime up in magenta.
+        self.assertEqual(session.geometry(wid).x, BUILT_LEFT // TWIPS)
+        self.assertEqual(session.geometry(wid).y, BUILT_TOP // TWIPS)
+        first = session.wait_reading(wid, is_overtime, timeout=15)
+        later = session.wait_reading(wid, lambda r: is_overtime(r) and r.seconds() >= first.reading.seconds() + 2,
+                                     timeout=6)
+        session.save(later.image, "wine-strip", crop=later.window.grown(8))
+        self.assertIsNone(prefix.registry(), "nothing is stored before the presenter acts")
+
+        # A double click stores the place, as texts, and opens the panel.
+        panel = self.open_panel(wid)
+        self.snapshot("wine-panel", crop=session.frame_geometry(panel).grown(6))
+        self.assertEqual(prefix.registry(), {"left": RegistryValue("REG_SZ", str(BUILT_LEFT)),
+                                             "top": RegistryValue("REG_SZ", str(BUILT_TOP))})
+
+        # Typed minutes and 开始计时: the green countdown, compact, at the stored place.
+        wid = self.start_timing(panel, "1")
+        self.assertEqual(session.geometry(wid), Rect(BUILT_LEFT // TWIPS, BUILT_TOP // TWIPS,
+                                                     COMPACT_WIDTH, STARTED_HEIGHT))
+        timed = session.wait_reading(wid, is_green, timeout=5, layout="compact")
+        session.save(timed.image, "wine-strip-green", crop=timed.window.grown(8))
+        self.assertIn(timed.reading.seconds(), range(57, 61), timed.reading.describe())
+        self.assertEqual(prefix.settings().get("time"), "1")
+
+        # A drag moves the strip and keeps the count going.
+        before = session.wait_reading(wid, is_green, timeout=3, layout="compact").reading.seconds()
+        start = self.strip_point(wid)
+        place = session.geometry(wid)
+        session.drag(start, (start[0] + 120, start[1] + 60))
+        moved = Rect(place.x + 120, place.y + 60, place.w, place.h)
+        wait_until(lambda: session.geometry(wid) == moved, 5, message=f"the strip to follow the drag to {moved}")
+        after = session.wait_reading(wid, is_green, timeout=3, layout="compact")
+        session.save(after.image, "wine-strip-dragged", crop=after.window.grown(8))
+        self.assertIn(after.reading.seconds(), range(before - 6, before + 1), "the count started over")
+
+        # The menu's 关闭 ends the program and counts the exit.
+        self.choose(self.open_menu(program, wid), MENU_CLOSE)
+        self.wait_exit(program)
+        self.assertEqual(prefix.settings().get("cs"), "1")
+
+
+class WindowsDamagedRegistryTest(WineTestCase):
+
+    def test_damaged_values_start_time_and_quit(self):
+        session, prefix = self.session, self.prefix
+        # (label, values put in the registry: an int is a REG_DWORD, the exit counter stored after the run)
+        cases = [
+            ("numbers where texts belong", {"left": 6000, "top": 3000, "time": 12, "cs": 7}, "8"),
+            ("a 1 MiB text", {"left": "x" * MIB, "top": "5" * MIB, "time": "9" * MIB, "cs": "7" * MIB}, "1"),
+            ("1e309", {"left": "1e309", "top": "1e309", "time": "1e309", "cs": "1e309"}, "1"),
+        ]
+        for label, values, counted in cases:
+            with self.subTest(label):
+                prefix.write_settings(values)
+                program, wid = self.open_strip()
+                session.wait_reading(wid, is_overtime, timeout=15)
+                panel = self.open_panel(wid)
+                wid = self.start_timing(panel, "1")
+                timed = session.wait_reading(wid, is_green, timeout=5, layout="compact")
+                self.snapshot(f"wine-damaged-{label}", image=timed.image)
+                self.choose(self.open_menu(program, wid), MENU_CLOSE)
+                self.wait_exit(program)
+                # Everything the run wrote is a text again.
+                stored = prefix.settings()
+                self.assertEqual(stored.get("time"), "1")
+                self.assertEqual(stored.get("cs"), counted)
+
+
+class WindowsInstallerTest(WineTestCase):
+
+    def test_silent_install_start_and_uninstall_for_the_current_user(self):
+        installer = os.environ.get("TALVEX_WINDOWS_INSTALLER", "")
+        if not os.path.isfile(installer):
+            self.skipTest(f"no installer (TALVEX_WINDOWS_INSTALLER={installer!r}); run scripts/build-windows.sh")
+        prefix = self.prefix
+        folder = prefix.unix_path(prefix.expand(r"%LOCALAPPDATA%\Programs\Talvex"))
+        shortcut = prefix.unix_path(prefix.expand(r"%APPDATA%\Microsoft\Windows\Start Menu\Programs\Talvex.lnk"))
+        uninstall_key = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvex"
+
+        prefix.run([installer, "/S"], timeout=120)
+        self.assertTrue((folder / "talvex.exe").is_file(), sorted(p.name for p in folder.parent.glob("*/*")))
+        self.assertTrue(shortcut.is_file(), shortcut)
+        registered = prefix.registry(uninstall_key)
+        self.assertEqual(registered["UninstallString"].data, '"' + prefix.windows_path(folder / "Uninstall.exe") + '"')
+
+        # The installed program runs, and leaves its settings.
+        prefix.exe = str(folder / "talvex.exe")
+        try:
+            program, wid = self.open_strip()
+            self.session.wait_reading(wid, is_overtime, timeout=15)
+            self.choose(self.open_menu(program, wid), MENU_CLOSE)
+            self.wait_exit(program)
+        finally:
+            prefix.exe = None
+        self.assertEqual(prefix.settings(), {"cs": "1"})
+
+        # The uninstaller runs from a copy of itself, so its end is seen in the files it removes.
+        prefix.run([str(folder / "Uninstall.exe"), "/S"], timeout=120)
+        wait_until(lambda: not folder.exists() and not shortcut.exists(), 60,
+                   message="the uninstaller to remove the program and its shortcut")
+        self.assertIsNone(prefix.registry(uninstall_key))
+        self.assertEqual(prefix.settings(), {"cs": "1"}, "the settings stay for a later install")
+
+
+if __name__ == "__main__":
+    unittest.main()
