@@ -104,6 +104,12 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DTALVEX_BUILD_TESTS=OFF -DTALVEX_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" --parallel "$jobs"
+# Self-contained: no DLL of MinGW's runtime or of Qt beside it, only Windows' own.
+imports=$(x86_64-w64-mingw32-objdump -p "$build/talvex.exe" | sed -n 's/^\s*DLL Name: //p' | sort -u)
+if grep -Eiv '^(api-ms-win-[a-z0-9-]+|advapi32|comctl32|comdlg32|d2d1|d3d11|d3d9|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|msvcrt|netapi32|ntdll|ole32|oleaut32|setupapi|shcore|shell32|shlwapi|ucrtbase|user32|userenv|uxtheme|version|winmm|winspool\.drv|wtsapi32|ws2_32|authz|mpr|crypt32|bcrypt|secur32)(\.dll)?$' <<<"$imports"; then
+    echo "talvex.exe imports a DLL that is not Windows' own (above)" >&2
+    exit 1
+fi
 (cd "$build" && cpack -G "NSIS;ZIP" >/dev/null)
 echo "Built $build/talvex.exe ($(stat -c %s "$build/talvex.exe") bytes) and the packages:"
 ls -1 "$build"/talvex-*-windows-x64.*

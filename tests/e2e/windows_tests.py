@@ -6,8 +6,8 @@ import os
 import time
 import unittest
 
-from presenter import (BUILT_LEFT, BUILT_TOP, COMPACT_WIDTH, MENU_CLOSE, STARTED_HEIGHT, TWIPS, Presenter,
-                       is_green, is_overtime)
+from presenter import (BUILT_LEFT, BUILT_TOP, COMPACT_WIDTH, MENU_CLOSE, MORE_LINK, MORE_URL, STARTED_HEIGHT, TWIPS,
+                       Presenter, is_green, is_overtime)
 from talvex_e2e import Rect, TalvexTestCase, wait_until
 from wine import RegistryValue, WinePrefix, windows_exe
 
@@ -82,6 +82,16 @@ class WindowsMainUseTest(WineTestCase):
         self.choose(self.open_menu(program, wid), MENU_CLOSE)
         self.wait_exit(program)
         self.assertEqual(prefix.settings().get("cs"), "1")
+
+    def test_a_link_goes_to_the_default_browser(self):
+        # Windows hands the address to the default browser; Wine's stand-in for it calls the host's
+        # xdg-open, which the harness records.
+        program, wid = self.open_strip()
+        panel = self.open_panel(wid)
+        self.panel_click(panel, MORE_LINK)
+        wait_until(lambda: program.browser_calls(), 15, message="the browser to be asked for the address")
+        self.assertEqual(program.browser_calls(), [MORE_URL])
+        self.assertTrue(program.is_running(), program.log())
 
 
 class WindowsDamagedRegistryTest(WineTestCase):
