@@ -2,6 +2,8 @@
 # from the template in cmake/nsis (no administrator rights, a Start-menu entry, an uninstaller
 # registered for the current user that leaves the settings), and a portable zip of the one executable.
 set(CPACK_GENERATOR "NSIS;ZIP")
+# The Debian package's /usr does not apply: the executable sits at the top.
+unset(CPACK_PACKAGING_INSTALL_PREFIX)
 set(CPACK_PACKAGE_FILE_NAME talvex-${PROJECT_VERSION}-windows-x64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${TALVEX_PRODUCT_NAME})
