@@ -34,6 +34,11 @@ class WineTestCase(Presenter, TalvexTestCase):
         super().setUp()
         self.prefix.clear_settings()
 
+    def open_strip(self, store=None):
+        # A loaded machine, and Wine's first program in a prefix, can take well over the usual wait.
+        program = self.start_talvex(config_home=store)
+        return program, self.session.wait_window("Form1", timeout=30)
+
     def panel_click(self, panel, point):
         # Wine draws the panel's border and caption inside the X window: the client area is the
         # window less the border all round and the caption above.
@@ -135,10 +140,10 @@ class WindowsDamagedRegistryTest(WineTestCase):
         # (label, values put in the registry: an int is a REG_DWORD, the exit counter stored after the run)
         cases = [
             ("numbers where texts belong", {"left": 6000, "top": 3000, "time": 12, "cs": 7}, "8"),
-            # A "top" beyond 32 bits is the overflow error by design (the run-time error box), so the
-            # texts too long or too large for a number go into the other three.
-            ("a 1 MiB text", {"left": "x" * MIB, "top": "2460", "time": "9" * MIB, "cs": "7" * MIB}, "1"),
-            ("1e309", {"left": "1e309", "top": "2460", "time": "1e309", "cs": "1e309"}, "1"),
+            # A "top" beyond 32 bits, and a "time" beyond a double's range, end the program with the
+            # overflow error's box (the rules shared with Linux), so those two hold texts it can read.
+            ("a 1 MiB text", {"left": "x" * MIB, "top": "2460", "time": "x" * MIB, "cs": "7" * MIB}, "1"),
+            ("1e309", {"left": "1e309", "top": "2460", "time": "12", "cs": "1e309"}, "1"),
         ]
         for label, values, counted in cases:
             with self.subTest(label):
@@ -175,7 +180,7 @@ class WindowsInstallerTest(WineTestCase):
         self.assertEqual(registered["UninstallString"].data, '"' + prefix.windows_path(folder / "Uninstall.exe") + '"')
 
         # The installed program runs, and leaves its settings.
-        prefix.exe = str(folder / "talvex.exe")
+        prefix.exe = prefix.windows_path(folder / "talvex.exe")
         try:
             program, wid = self.open_strip()
             self.session.wait_reading(wid, is_overtime, timeout=15)
