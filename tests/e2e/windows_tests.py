@@ -37,7 +37,11 @@ class WineTestCase(Presenter, TalvexTestCase):
     def open_strip(self, store=None):
         # A loaded machine, and Wine's first program in a prefix, can take well over the usual wait.
         program = self.start_talvex(config_home=store)
-        return program, self.session.wait_window("Form1", timeout=30)
+        try:
+            return program, self.session.wait_window("Form1", timeout=60)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; the program {'runs' if program.is_running() else 'has ended'}, "
+                                 f"windows of the display: {self.session.run(['xwininfo', '-root', '-tree']).stdout[-1500:]}")
 
     def panel_click(self, panel, point):
         # Wine draws the panel's border and caption inside the X window: the client area is the
