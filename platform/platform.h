@@ -25,7 +25,8 @@ void takeNoKeyboard(QWidget& window);
 void skipTaskbar(QWidget& window);
 
 // Hands the window to the system's own move mode, as if its caption were dragged. False when the
-// system will not move it, and the caller moves it itself.
+// system will not move it, or moves it less faithfully than the caller would (Windows), and the caller
+// moves it itself.
 bool startSystemMove(QWidget& window);
 
 // Chooses the window system before the application object is built. On a Wayland desktop that runs an X

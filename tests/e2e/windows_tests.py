@@ -103,8 +103,6 @@ class WindowsMainUseTest(WineTestCase):
         self.wait_exit(program)
         self.assertEqual(prefix.settings().get("cs"), "1")
 
-    @unittest.skip("under Wine 8 the strip does not follow a drag: the move mode Qt asks Windows for "
-                   "(QWindow::startSystemMove) does not move it; not yet known whether Wine or the program")
     def test_a_drag_moves_the_strip_and_keeps_the_count(self):
         session = self.session
         program, wid = self.open_strip()
@@ -113,12 +111,13 @@ class WindowsMainUseTest(WineTestCase):
         before = session.wait_reading(wid, is_green, timeout=3, layout="compact").reading.seconds()
         start = self.strip_point(wid)
         place = session.geometry(wid)
-        # Windows' move mode starts once the program has seen the press: a pause before the first step.
+        # The program has to see the press before the first step, which Wine passes on later than X does.
         session.move(*start)
         session.press()
         time.sleep(0.5)
         session.drag(start, (start[0] + 120, start[1] + 60), steps=12, step_delay=0.1)
         moved = Rect(place.x + 120, place.y + 60, place.w, place.h)
+        # The strip follows the pointer exactly, without trailing it by the drag distance.
         wait_until(lambda: session.geometry(wid) == moved, 5, message=f"the strip to follow the drag to {moved}")
         after = session.wait_reading(wid, is_green, timeout=3, layout="compact")
         session.save(after.image, "wine-strip-dragged", crop=after.window.grown(8))
