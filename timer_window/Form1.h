@@ -6,7 +6,6 @@
 #include <functional>
 
 class QPoint;
-
 class QTimer;
 template <class> class WindowSlot;
 namespace strip_layout {

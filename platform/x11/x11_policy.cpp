@@ -78,38 +78,24 @@ private:
     QElapsedTimer sinceRaise_;
 };
 
-// Sets the skip-taskbar state each time the window is about to be mapped: the window manager drops
-// the state when the window is hidden.
-class SkipTaskbarOnShow final : public QObject {
+// Declares something of the window each time it is about to be mapped: the window manager drops the
+// skip-taskbar state when the window is hidden, and Qt writes its own window types again whenever the
+// window's flags change.
+class DeclareOnShow final : public QObject {
 public:
-    explicit SkipTaskbarOnShow(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
-
-    static QString name() { return QStringLiteral("talvex-skip-taskbar"); }
+    DeclareOnShow(QWidget& window, void (*declare)(QWidget&)) : QObject(&window), declare_(declare) {
+        window.installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show)
-            x11::addSkipTaskbarState(*static_cast<QWidget*>(watched));
+            declare_(*static_cast<QWidget*>(watched));
         return false;
     }
-};
 
-// Puts the utility type first in the window's types each time the window is about to be mapped: Qt
-// writes its own types again whenever the window's flags change. wlroots (sway) gives the keyboard to an
-// unmanaged window that wants input when it is mapped or clicked, and sees no such wish in a utility
-// window.
-class UtilityOnShow final : public QObject {
-public:
-    explicit UtilityOnShow(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
-
-    static QString name() { return QStringLiteral("talvex-utility-type"); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show)
-            x11::declareUtilityWindow(*static_cast<QWidget*>(watched));
-        return false;
-    }
+private:
+    void (*declare_)(QWidget&);
 };
 
 // Gives a window that was shown out of the window manager's hands back to it once it is hidden, so that
@@ -240,13 +226,16 @@ public:
 
     void skipTaskbar(QWidget& window) override {
         // X11 has a window state for it; Qt's tool-window type alone leaves the taskbar entry.
-        attachedHelper(window, SkipTaskbarOnShow::name(),
-                       [](QWidget& w) -> QObject* { return new SkipTaskbarOnShow(w); });
+        attachedHelper(window, QStringLiteral("talvex-skip-taskbar"),
+                       [](QWidget& w) -> QObject* { return new DeclareOnShow(w, x11::addSkipTaskbarState); });
     }
 
     void takeNoKeyboard(QWidget& window) override {
-        attachedHelper(window, UtilityOnShow::name(),
-                       [](QWidget& w) -> QObject* { return new UtilityOnShow(w); });
+        // wlroots (sway) gives the keyboard to an unmanaged window that wants input when it is mapped or
+        // clicked, and sees no such wish in a utility window.
+        attachedHelper(window, QStringLiteral("talvex-utility-type"), [](QWidget& w) -> QObject* {
+            return new DeclareOnShow(w, x11::declareUtilityWindow);
+        });
     }
 };
 

@@ -86,6 +86,20 @@ void setAtomList(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                         static_cast<std::uint32_t>(atoms.size()), atoms.data());
 }
 
+// Reads a list property of the window, lets `edit` change it and writes it back: a window that has none
+// yet starts from an empty list.
+template <class Edit> void editAtomList(QWidget& window, const char* property, Edit edit) {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t name = atom(c, property);
+    std::vector<xcb_atom_t> atoms = atomList(c, id, name).value_or(std::vector<xcb_atom_t>{});
+    edit(c, atoms);
+    setAtomList(c, id, name, atoms);
+    xcb_flush(c);
+}
+
 // Asks the server for the root window's structure events, which it sends for every top-level window
 // mapped, moved, resized or restacked. Qt asks for none of them; whatever it selected on the root for
 // itself is kept.
@@ -149,17 +163,11 @@ private:
 } // namespace
 
 void declareUtilityWindow(QWidget& window) {
-    xcb_connection_t* c = connection();
-    if (!c)
-        return;
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t utility = atom(c, "_NET_WM_WINDOW_TYPE_UTILITY");
-    std::vector<xcb_atom_t> types = atomList(c, id, type).value_or(std::vector<xcb_atom_t>{});
-    std::erase(types, utility);
-    types.insert(types.begin(), utility);
-    setAtomList(c, id, type, types);
-    xcb_flush(c);
+    editAtomList(window, "_NET_WM_WINDOW_TYPE", [](xcb_connection_t* c, std::vector<xcb_atom_t>& types) {
+        const xcb_atom_t utility = atom(c, "_NET_WM_WINDOW_TYPE_UTILITY");
+        std::erase(types, utility);
+        types.insert(types.begin(), utility);
+    });
 }
 
 bool isActive() {
@@ -167,19 +175,13 @@ bool isActive() {
 }
 
 void addSkipTaskbarState(QWidget& window) {
-    xcb_connection_t* c = connection();
-    if (!c)
-        return;
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    std::vector<xcb_atom_t> atoms = atomList(c, id, state).value_or(std::vector<xcb_atom_t>{});
-    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        const xcb_atom_t wanted = atom(c, name);
-        if (std::find(atoms.begin(), atoms.end(), wanted) == atoms.end())
-            atoms.push_back(wanted);
-    }
-    setAtomList(c, id, state, atoms);
-    xcb_flush(c);
+    editAtomList(window, "_NET_WM_STATE", [](xcb_connection_t* c, std::vector<xcb_atom_t>& states) {
+        for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+            const xcb_atom_t wanted = atom(c, name);
+            if (std::find(states.begin(), states.end(), wanted) == states.end())
+                states.push_back(wanted);
+        }
+    });
 }
 
 void declareNormalWindow(QWidget& window, bool normal) {
