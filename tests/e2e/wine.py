@@ -19,6 +19,7 @@ import os
 import re
 import shutil
 import subprocess
+import time
 import unittest
 from pathlib import Path
 from typing import Optional, Sequence
@@ -113,14 +114,21 @@ class WinePrefix:
         env = self.session.env(self.env())
         self.session.extra.append(self.session._spawn([self.wineserver, "-f", "-p"], env=env,
                                                       log=self.session.tmp / "wineserver.log"))
-        boot = self.session._spawn([self.wine, "wineboot", "--init"], env=env, log=self.session.tmp / "wineboot.log")
-        self.session.extra.append(boot)
-        try:
-            boot.wait(timeout=180)
-        except subprocess.TimeoutExpired as error:
-            raise HarnessError("wineboot did not make the prefix within 180 s") from error
-        if boot.returncode != 0:
-            raise HarnessError(f"wineboot failed ({boot.returncode}): "
+        # A wineboot that starts while the server is still coming up may find no server and start one of
+        # its own, which loses the race for the prefix and fails at once: a second try finds the server.
+        for attempt in range(3):
+            boot = self.session._spawn([self.wine, "wineboot", "--init"], env=env,
+                                       log=self.session.tmp / "wineboot.log")
+            self.session.extra.append(boot)
+            try:
+                boot.wait(timeout=180)
+            except subprocess.TimeoutExpired as error:
+                raise HarnessError("wineboot did not make the prefix within 180 s") from error
+            if boot.returncode == 0:
+                break
+            time.sleep(1)
+        else:
+            raise HarnessError(f"wineboot failed ({boot.returncode}) three times: "
                                + (self.session.tmp / "wineboot.log").read_text(errors="replace"))
         wait_until(lambda: (self.path / "user.reg").exists(), 30, message="the prefix's registry")
         return self
