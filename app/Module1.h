@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/countdown.h"
-#include "timer_window/strip_layout.h"
+#include "core/strip_layout.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timer_window/strip_layout.h"
+#include "core/strip_layout.h"
 
 #include <cstdint>
 #include <optional>

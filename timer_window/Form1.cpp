@@ -3,11 +3,11 @@
 #include "controls/window_drag.h"
 #include "core/countdown.h"
 #include "core/handler_guard.h"
+#include "core/strip_layout.h"
 #include "core/twips.h"
 #include "platform/platform.h"
 #include "timer_window/clock.h"
 #include "timer_window/desktop.h"
-#include "timer_window/strip_layout.h"
 #include "timer_window/tick.h"
 
 #include <QCursor>

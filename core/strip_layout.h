@@ -1,6 +1,7 @@
 #pragma once
 
-// The timer window's two layouts: minutes and seconds only under 61 minutes, hours too from 61 on.
+// The timer window's two layouts: minutes and seconds only under 61 minutes, hours too from 61 on. The
+// panel chooses one and the strip applies it, so it lies below both windows.
 namespace strip_layout {
 
 struct Layout {
