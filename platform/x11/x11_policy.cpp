@@ -1,5 +1,5 @@
+#include "platform/sway/sway.h"
 #include "platform/window_policy.h"
-#include "platform/x11/sway.h"
 #include "platform/x11/xcb.h"
 
 #include <QApplication>

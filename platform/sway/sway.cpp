@@ -1,4 +1,4 @@
-#include "platform/x11/sway.h"
+#include "platform/sway/sway.h"
 
 #include <QByteArray>
 #include <QJsonArray>
