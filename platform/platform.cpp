@@ -10,7 +10,6 @@
 #include <QString>
 #include <QUrl>
 #include <QWidget>
-#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,22 +74,6 @@ void takeNoKeyboard(QWidget& window) {
     if (!window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
         addFlags(window, Qt::WindowDoesNotAcceptFocus);
     currentPolicy().takeNoKeyboard(window);
-}
-
-bool startSystemMove(QWidget& window) {
-#ifdef Q_OS_WIN
-    // Windows' move mode keeps the pointer where it finds it when the mode starts, past the drag
-    // distance, so the window would trail the pointer by that distance; under Wine the mode's moves also
-    // hand the window to the X window manager halfway through. Qt's own moves follow the pointer exactly.
-    Q_UNUSED(window);
-    return false;
-#else
-    // Nothing moves a window that the window manager does not manage.
-    if (window.windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
-        return false;
-    QWindow* handle = window.windowHandle();
-    return handle && handle->startSystemMove();
-#endif
 }
 
 void chooseWindowSystem() {

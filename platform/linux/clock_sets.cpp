@@ -1,10 +1,6 @@
 #include "platform/clock_sets.h"
 
 #include <QObject>
-
-#include <utility>
-
-#ifdef Q_OS_LINUX
 #include <QSocketNotifier>
 
 #include <sys/timerfd.h>
@@ -13,11 +9,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
-#endif
+#include <utility>
 
+// Linux tells through a timer descriptor of the real-time clock.
 namespace platform {
 
-#ifdef Q_OS_LINUX
 namespace {
 
 // A timer of the real-time clock that the kernel cancels whenever that clock is set, stepped by a time
@@ -64,8 +60,5 @@ private:
 void watchClockSets(QObject& owner, std::function<void()> set) {
     ClockSetWatch::start(owner, std::move(set));
 }
-#else
-void watchClockSets(QObject&, std::function<void()>) {}
-#endif
 
 } // namespace platform
