@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the format check, the unit, widget, end-to-end and Windows (Wine)
-# tests, then the unit and widget tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# at last the libFuzzer targets of the rules, each for a bounded time.
+# Sets up, builds and runs every test: the format and layer checks, the unit, widget, end-to-end and
+# Windows (Wine) tests, then the unit and widget tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and at last the libFuzzer targets of the rules, each for a bounded time.
+# The format and layer checks are CTest tests (label lint), run once with the first ctest below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
-scripts/check-format.sh
-scripts/check-layers.sh
 
 # Tests and tools on explicitly: scripts/run.sh may have configured the same folder without them.
 scripts/build.sh build -DTALVEX_BUILD_TESTS=ON -DTALVEX_BUILD_TOOLS=ON
