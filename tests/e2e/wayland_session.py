@@ -34,10 +34,10 @@ import time
 from pathlib import Path
 from typing import Callable, Optional, Sequence
 
+from desktop_session import DesktopSession
 from harness import HarnessError, talvex_exe, wait_until
 from images import Image
 from processes import TalvexProcess, die_with_parent, kill_group
-from x_windows import XWindows
 
 OUTPUT_WIDTH = 1280
 OUTPUT_HEIGHT = 800
@@ -249,7 +249,7 @@ class VirtualKeyboard:
 # ---------------------------------------------------------------------------------------------
 # The session
 
-class SwaySession(XWindows):
+class SwaySession(DesktopSession):
     """A headless sway on one 1280x800 output, with XWayland (xwayland=True) or without, and its pointer.
     The X window questions reach the programs' X windows through XWayland."""
 
@@ -257,8 +257,8 @@ class SwaySession(XWindows):
     no_window_timeout = 10.0
 
     def __init__(self, xwayland: bool = True):
+        super().__init__()
         self.xwayland = xwayland
-        self.tmp: Optional[Path] = None
         self.runtime: Optional[Path] = None
         self.sway: Optional[subprocess.Popen] = None
         self.ipc: Optional[Path] = None
@@ -267,9 +267,6 @@ class SwaySession(XWindows):
         self.pointer: Optional[VirtualPointer] = None
         self.keyboard: Optional[VirtualKeyboard] = None
         self.exe: Optional[Path] = None
-        self.programs: list[TalvexProcess] = []
-        self.clients: list[subprocess.Popen] = []
-        self._stores = 0
         if os.getuid() == 0:
             entry = pwd.getpwnam(SESSION_USER)
             self.uid, self.gid, self.home = entry.pw_uid, entry.pw_gid, None
@@ -278,35 +275,24 @@ class SwaySession(XWindows):
 
     # -- life cycle ---------------------------------------------------------------------------
 
-    def start(self) -> "SwaySession":
-        try:
-            self.tmp = Path(tempfile.mkdtemp(prefix="talvex-sway-"))
-            # The session's user must reach its files under the test's own temporary folder.
-            self.tmp.chmod(0o755)
-            self.runtime = self._user_dir("runtime", 0o700)
-            self.home = self._user_dir("home", 0o700)
-            self.exe = self.tmp / "bin" / "talvex"
-            self.exe.parent.mkdir(mode=0o755)
-            shutil.copy2(talvex_exe(), self.exe)
-            self.exe.chmod(0o755)
-            self._start_sway()
-            if self.xwayland:
-                self._start_xwayland()
-            self.pointer = VirtualPointer(self.runtime / self.wayland_display, OUTPUT_WIDTH, OUTPUT_HEIGHT)
-            self.keyboard = VirtualKeyboard(self.runtime / self.wayland_display)
-            self.park_pointer()
-        except BaseException:
-            self.stop()
-            raise
-        return self
+    def _start(self) -> None:
+        self.tmp = Path(tempfile.mkdtemp(prefix="talvex-sway-"))
+        # The session's user must reach its files under the test's own temporary folder.
+        self.tmp.chmod(0o755)
+        self.runtime = self._user_dir("runtime", 0o700)
+        self.home = self._user_dir("home", 0o700)
+        self.exe = self.tmp / "bin" / "talvex"
+        self.exe.parent.mkdir(mode=0o755)
+        shutil.copy2(talvex_exe(), self.exe)
+        self.exe.chmod(0o755)
+        self._start_sway()
+        if self.xwayland:
+            self._start_xwayland()
+        self.pointer = VirtualPointer(self.runtime / self.wayland_display, OUTPUT_WIDTH, OUTPUT_HEIGHT)
+        self.keyboard = VirtualKeyboard(self.runtime / self.wayland_display)
+        self.park_pointer()
 
-    def stop(self) -> None:
-        for program in self.programs:
-            program.stop()
-        self.programs.clear()
-        for client in self.clients:
-            kill_group(client)
-        self.clients.clear()
+    def _stop(self) -> None:
         if self.pointer is not None:
             self.pointer.close()
             self.pointer = None
@@ -317,9 +303,6 @@ class SwaySession(XWindows):
             # XWayland and every client the compositor started are in sway's process group.
             kill_group(self.sway)
             self.sway = None
-        if self.tmp is not None:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-            self.tmp = None
 
     def park_pointer(self) -> None:
         """Moves the pointer where no test puts a window: headless sway draws it into its screenshots."""
@@ -365,32 +348,18 @@ class SwaySession(XWindows):
             env["DISPLAY"] = self.x_display
         if self.ipc:
             env["SWAYSOCK"] = str(self.ipc)   # as sway hands it to the programs it starts
-        for key, value in (overrides or {}).items():
-            if value is None:
-                env.pop(key, None)
-            else:
-                env[key] = str(value)
-        return env
+        return self._overridden(env, overrides)
 
     def spawn(self, argv: Sequence[str], env: Optional[dict] = None, log: Optional[Path] = None,
               **kwargs) -> subprocess.Popen:
         """Starts a program as the session's user, in its own process group."""
-        out = open(log, "ab") if log else subprocess.DEVNULL
-        try:
-            return subprocess.Popen(list(argv), env=env if env is not None else self.user_env(),
-                                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-                                    start_new_session=True, preexec_fn=self._as_user, **kwargs)
-        finally:
-            if log:
-                out.close()
+        return self._popen(argv, env if env is not None else self.user_env(), log, self._as_user, **kwargs)
 
     def run(self, argv: Sequence[str], check: bool = True, timeout: float = 20) -> subprocess.CompletedProcess:
         """Runs a program as the session's user to completion (X tools reach XWayland only so)."""
         result = subprocess.run(list(argv), env=self.user_env(), capture_output=True, text=True,
                                 timeout=timeout, preexec_fn=self._as_user)
-        if check and result.returncode != 0:
-            raise HarnessError(f"{' '.join(argv)} failed ({result.returncode}): {result.stderr}")
-        return result
+        return self._checked(argv, result, check)
 
     def _start_sway(self) -> None:
         config = self.tmp / "sway.conf"
@@ -503,19 +472,9 @@ class SwaySession(XWindows):
         self.programs.append(program)
         return program
 
-    def stop_program(self, program: TalvexProcess) -> None:
-        program.stop()
-        if program in self.programs:
-            self.programs.remove(program)
-
     def start_client(self, argv: Sequence[str]) -> subprocess.Popen:
         """Another program on the desktop (a full-screen stand-in for the slide show), ended with the session."""
         process = self.spawn(argv, log=self.tmp / "clients.log", cwd=str(self.home))
         self.clients.append(process)
         return process
-
-    def end_client(self, process: subprocess.Popen) -> None:
-        kill_group(process)
-        if process in self.clients:
-            self.clients.remove(process)
 

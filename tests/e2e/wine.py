@@ -112,14 +112,14 @@ class WinePrefix:
         """Makes the prefix and starts its server; ended with the session."""
         self.path.mkdir(parents=True, exist_ok=True)
         env = self.session.env(self.env())
-        self.session.extra.append(self.session._spawn([self.wineserver, "-f", "-p"], env=env,
+        self.session.clients.append(self.session._spawn([self.wineserver, "-f", "-p"], env=env,
                                                       log=self.session.tmp / "wineserver.log"))
         # A wineboot that starts while the server is still coming up may find no server and start one of
         # its own, which loses the race for the prefix and fails at once: a second try finds the server.
         for attempt in range(3):
             boot = self.session._spawn([self.wine, "wineboot", "--init"], env=env,
                                        log=self.session.tmp / "wineboot.log")
-            self.session.extra.append(boot)
+            self.session.clients.append(boot)
             try:
                 boot.wait(timeout=180)
             except subprocess.TimeoutExpired as error:

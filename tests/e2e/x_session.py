@@ -10,7 +10,6 @@ import os
 import re
 import resource
 import select
-import shutil
 import signal
 import subprocess
 import tempfile
@@ -18,11 +17,11 @@ import time
 from pathlib import Path
 from typing import Callable, Optional, Sequence
 
+from desktop_session import DesktopSession
 from harness import HarnessError, artifacts_dir, safe_name, talvex_exe, wait_until
 from images import Image, Rect
 from processes import TalvexProcess, die_with_parent, kill_group
 from strip_reader import StripReading, read_strip
-from x_windows import XWindows
 from xlib_calls import NET_WM_STATE_ADD, XConnection
 
 SCREEN_WIDTH = 1280
@@ -62,7 +61,7 @@ font pango:monospace 8
 """
 
 
-class XSession(XWindows):
+class XSession(DesktopSession):
     """Xvfb on a free display, a window manager on it (openbox unless told otherwise), a temporary
     folder, and helpers to act on it."""
 
@@ -70,17 +69,14 @@ class XSession(XWindows):
                  window_manager: str = "openbox"):
         if window_manager not in WINDOW_MANAGERS:
             raise ValueError(f"unknown window manager {window_manager!r}; one of {WINDOW_MANAGERS}")
+        super().__init__()
         self.window_manager = window_manager
         self.size = (width, height, depth)
-        self.tmp: Optional[Path] = None
         self.display: Optional[str] = None
         self.xvfb: Optional[subprocess.Popen] = None
         self.wm: Optional[subprocess.Popen] = None
-        self.extra: list[subprocess.Popen] = []
-        self.programs: list[TalvexProcess] = []
         self.bin_dir: Optional[Path] = None
         self.browser_record: Optional[Path] = None
-        self._stores = 0
         # How the program is started, when not as TALVEX_EXE itself: an object whose
         # command(args) gives the command line and the environment it needs (wine.WinePrefix).
         self.launcher = None
@@ -89,50 +85,34 @@ class XSession(XWindows):
 
     def start(self) -> "XSession":
         _live_sessions.add(self)
-        try:
-            self.tmp = Path(tempfile.mkdtemp(prefix="talvex-e2e-"))
-            self._start_xvfb()
-            self._start_window_manager()
-            self._make_browser_stand_in()
-        except BaseException:
-            self.stop()
-            raise
-        return self
+        return super().start()
 
     def stop(self) -> None:
-        for program in self.programs:
-            program.stop()
-        self.programs.clear()
-        for process in self.extra:
-            kill_group(process)
-        self.extra.clear()
+        super().stop()
+        _live_sessions.discard(self)
+
+    def _start(self) -> None:
+        self.tmp = Path(tempfile.mkdtemp(prefix="talvex-e2e-"))
+        self._start_xvfb()
+        self._start_window_manager()
+        self._make_browser_stand_in()
+
+    def _stop(self) -> None:
         if self.wm is not None:
             kill_group(self.wm)
             self.wm = None
         if self.xvfb is not None:
             kill_group(self.xvfb)
             self.xvfb = None
-        if self.tmp is not None:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-            self.tmp = None
-        _live_sessions.discard(self)
 
     def _spawn(self, argv: Sequence[str], env: Optional[dict] = None, log: Optional[Path] = None,
                preexec: Optional[Callable[[], None]] = None, **kwargs) -> subprocess.Popen:
-        out = open(log, "ab") if log else subprocess.DEVNULL
-
         def prepare() -> None:
             die_with_parent()
             if preexec is not None:
                 preexec()
 
-        try:
-            return subprocess.Popen(list(argv), env=env if env is not None else self.env(),
-                                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-                                    start_new_session=True, preexec_fn=prepare, **kwargs)
-        finally:
-            if log:
-                out.close()
+        return self._popen(argv, env if env is not None else self.env(), log, prepare, **kwargs)
 
     def _start_xvfb(self) -> None:
         width, height, depth = self.size
@@ -252,34 +232,20 @@ class XSession(XWindows):
         if self.bin_dir is not None:
             env["PATH"] = f"{self.bin_dir}{os.pathsep}{env.get('PATH', '/usr/bin:/bin')}"
             env["BROWSER"] = str(self.bin_dir / "xdg-open")
-        if overrides:
-            for key, value in overrides.items():
-                if value is None:
-                    env.pop(key, None)
-                else:
-                    env[key] = str(value)
-        return env
+        return self._overridden(env, overrides)
 
     def run(self, argv: Sequence[str], check: bool = True, timeout: float = 20,
             input: Optional[bytes] = None, text: bool = True) -> subprocess.CompletedProcess:
         """Runs an X client on this display to completion."""
         result = subprocess.run(list(argv), env=self.env(), input=input, capture_output=True,
                                 timeout=timeout, text=text)
-        if check and result.returncode != 0:
-            raise HarnessError(f"{' '.join(argv)} failed ({result.returncode}): {result.stderr}")
-        return result
+        return self._checked(argv, result, check)
 
     def spawn_client(self, argv: Sequence[str]) -> subprocess.Popen:
         """Starts another X client (e.g. xclock to cover the timer); ended with the session."""
         process = self._spawn(argv, log=self.tmp / "clients.log")
-        self.extra.append(process)
+        self.clients.append(process)
         return process
-
-    def end_client(self, process: subprocess.Popen) -> None:
-        """Ends a client from spawn_client before the session ends, so the next test starts clean."""
-        kill_group(process)
-        if process in self.extra:
-            self.extra.remove(process)
 
     # -- the program --------------------------------------------------------------------------
 
@@ -313,12 +279,6 @@ class XSession(XWindows):
         program = TalvexProcess(popen, store, log, record)
         self.programs.append(program)
         return program
-
-    def stop_program(self, program: TalvexProcess) -> Optional[int]:
-        code = program.stop()
-        if program in self.programs:
-            self.programs.remove(program)
-        return code
 
     def xprop(self, wid: Optional[int], prop: str) -> Optional[str]:
         """The value text of one property (after '=' or ':'), or None when the window has none."""
