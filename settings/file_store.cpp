@@ -102,10 +102,7 @@ QByteArray contentWith(const QByteArray& old, const QString& key, const QString&
 } // namespace
 
 std::unique_ptr<QSettings> open() {
-    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                qt(setting_rules::application), QString());
-    settings->beginGroup(qt(setting_rules::section));
-    return settings;
+    return userStore();
 }
 
 void store(const QString& key, const QString& text) {

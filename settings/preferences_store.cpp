@@ -1,5 +1,4 @@
 #include "settings/qt_save.h"
-#include "settings/setting_rules.h"
 #include "settings/store_backend.h"
 
 #include <QSettings>
@@ -8,10 +7,7 @@
 namespace settings_store::backend {
 
 std::unique_ptr<QSettings> open() {
-    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                qt(setting_rules::application), QString());
-    settings->beginGroup(qt(setting_rules::section));
-    return settings;
+    return userStore();
 }
 
 void store(const QString& key, const QString& text) {

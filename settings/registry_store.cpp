@@ -9,11 +9,9 @@
 namespace settings_store::backend {
 
 std::unique_ptr<QSettings> open() {
-    auto settings = std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\") +
-                                                    qt(setting_rules::application),
-                                                QSettings::NativeFormat);
-    settings->beginGroup(qt(setting_rules::section));
-    return settings;
+    return inSection(std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\") +
+                                                     qt(setting_rules::application),
+                                                 QSettings::NativeFormat));
 }
 
 void store(const QString& key, const QString& text) {

@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include "settings/setting_rules.h"
 #include "settings/store_backend.h"
 
 #include <QSettings>
@@ -7,6 +8,20 @@
 #include <QVariant>
 
 namespace settings_store {
+
+namespace backend {
+
+std::unique_ptr<QSettings> userStore() {
+    return inSection(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                 qt(setting_rules::application), QString()));
+}
+
+std::unique_ptr<QSettings> inSection(std::unique_ptr<QSettings> settings) {
+    settings->beginGroup(qt(setting_rules::section));
+    return settings;
+}
+
+} // namespace backend
 
 std::string read(std::string_view key) {
     const QVariant value = backend::open()->value(backend::qt(key));

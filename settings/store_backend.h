@@ -15,6 +15,13 @@ namespace settings_store::backend {
 // The store opened afresh, in the program's section.
 std::unique_ptr<QSettings> open();
 
+// Qt's native store of the user's settings, in the program's section: the INI file on Linux, the
+// preferences on macOS.
+std::unique_ptr<QSettings> userStore();
+
+// The settings given, in the program's section.
+std::unique_ptr<QSettings> inSection(std::unique_ptr<QSettings> settings);
+
 // Stores one value at once; a value that cannot reach the store throws the path/file access error and
 // leaves the store as it was.
 void store(const QString& key, const QString& text);

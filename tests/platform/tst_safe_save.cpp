@@ -1,5 +1,7 @@
 #include "platform/posix/safe_save.h"
 
+#include "ended_process.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
@@ -14,8 +16,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // The careful save on its own, in a temporary folder: what the settings file's store is built on.
 class TestSafeSave final : public QObject {
@@ -234,17 +234,6 @@ private Q_SLOTS:
         QVERIFY2(waited >= 400 && waited < 2000, qPrintable(QStringLiteral("%1 ms").arg(waited)));
         other.unlock();
         QVERIFY(posix::takeSaveLock(lock));
-    }
-
-private:
-    // A pid that no process has: a child that has ended and been waited for.
-    static qint64 endedProcess() {
-        const pid_t child = fork();
-        if (child == 0)
-            _exit(0);
-        int status = 0;
-        waitpid(child, &status, 0);
-        return child;
     }
 };
 

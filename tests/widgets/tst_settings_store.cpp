@@ -1,3 +1,4 @@
+#include "ended_process.h"
 #include "support.h"
 
 #include "core/runtime_error.h"
@@ -23,7 +24,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // The real store in a temporary XDG_CONFIG_HOME: the file, the section and the values as other
@@ -68,16 +68,6 @@ class TestSettingsStore final : public QObject {
 
     // Mounts of this test only: a file system it mounts is gone when the test ends, however it ends.
     bool privateMounts_ = false;
-
-    // A pid that no process has: a child that has ended and been waited for.
-    static qint64 endedProcess() {
-        const pid_t child = fork();
-        if (child == 0)
-            _exit(0);
-        int status = 0;
-        waitpid(child, &status, 0);
-        return child;
-    }
 
     static void writeBytes(const QString& path, const QByteArray& content) {
         QFile out(path);
