@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and running Talvex need; with --test, also the test kit that
-# scripts/test.sh uses. Idempotent.
+# Installs the Debian packages that building and running Talvex need; with --windows, also what the
+# Windows build (scripts/build-windows.sh) needs; with --test, also the test kit that scripts/test.sh
+# uses, Wine and the Windows build's packages among it. Idempotent.
 set -euo pipefail
 
 # Building and running: the compiler, CMake, Qt, xcb, the Chinese captions' font, and what `cpack -G DEB`
@@ -13,8 +14,14 @@ run_packages=(
     dpkg-dev
 )
 
+# The Windows build: MinGW-w64 with its threads, ccache and Ninja for the static Qt, dpkg-dev to unpack
+# Qt's source package, NSIS for the installer.
+windows_packages=(
+    binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix ccache ninja-build dpkg-dev nsis
+)
+
 # The tests: GoogleTest, the end-to-end kit (Xvfb, window managers, xdotool, ImageMagick, sway), the
-# sanitizer and fuzzing compiler, the package checks, and MinGW with Wine for the rules on Windows.
+# sanitizer and fuzzing compiler, the package checks, and Wine for the Windows program.
 test_packages=(
     git python3 locales
     libgtest-dev
@@ -23,15 +30,15 @@ test_packages=(
     sway xwayland grim foot
     clang clang-format libclang-rt-14-dev
     lintian appstream desktop-file-utils librsvg2-bin
-    binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64
-    g++-mingw-w64-x86-64-posix wine ccache ninja-build nsis
+    wine wine64
 )
 
 packages=("${run_packages[@]}")
 case "${1:-}" in
     "") ;;
-    --test) packages+=("${test_packages[@]}") ;;
-    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+    --windows) packages+=("${windows_packages[@]}") ;;
+    --test) packages+=("${windows_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 [--windows | --test]" >&2; exit 2 ;;
 esac
 
 missing=()
