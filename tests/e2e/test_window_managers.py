@@ -176,6 +176,9 @@ class PanelOverFullScreenCase(Presenter, TalvexTestCase):
         # fluxbox names a window of its own active while no other is, and the panel becomes its dialog.
         if self.window_manager != "fluxbox":
             self.assertEqual(session.window_types(panel), ["_NET_WM_WINDOW_TYPE_NORMAL"])
+            # Nobody else's: at most the program's own group leader, as Qt names it for every dialog.
+            self.assertIn(session.window_property(panel, "WM_TRANSIENT_FOR"),
+                          (None, session.window_property(panel, "WM_CLIENT_LEADER")))
         self.snapshot("nothing-focused-panel")
 
         session.type_text("5")
@@ -188,6 +191,7 @@ class PanelOverFullScreenCase(Presenter, TalvexTestCase):
         session.double_click(*self.strip_point(wid))
         self.assert_panel_in_front(panel, show, "after-nothing-focused")
         self.assertEqual(session.window_types(panel)[0], "_NET_WM_WINDOW_TYPE_DIALOG")
+        self.assertEqual(session.window_property(panel, "WM_TRANSIENT_FOR"), show)
         self.start_from_panel(panel, show, watch, "7")
         self.assertEqual(watch.focused(), [], "a strip had the focus")
         self.assertTrue(program.is_running(), program.log())

@@ -341,6 +341,11 @@ class XSession(XWindows):
     def window_types(self, wid: int) -> list[str]:
         return self.xprop_atoms(wid, "_NET_WM_WINDOW_TYPE")
 
+    def window_property(self, wid: int, prop: str) -> Optional[int]:
+        """A WINDOW property such as WM_TRANSIENT_FOR, or None when the window has none."""
+        match = re.search(r"0x[0-9a-fA-F]+", self.xprop(wid, prop) or "")
+        return int(match.group(0), 16) if match else None
+
     def wm_class(self, wid: int) -> tuple[str, str]:
         value = self.xprop(wid, "WM_CLASS") or ""
         parts = re.findall(r'"((?:[^"\\]|\\.)*)"', value)
