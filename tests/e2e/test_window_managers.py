@@ -166,6 +166,10 @@ class PanelOverFullScreenCase(Presenter, TalvexTestCase):
         session = self.session
         program = self.start_talvex()
         wid = session.wait_window("Form1", timeout=15)
+        # A window manager may go on naming a window that is gone as the active one, and the server hands
+        # its id out again: here to a hidden window of the program itself, which is nobody to belong to.
+        with session.xlib() as x:
+            x.set_window_property(x.root, "_NET_ACTIVE_WINDOW", session.window_property(wid, "WM_CLIENT_LEADER"))
         session.double_click(*self.strip_point(wid))
         panel = session.wait_window(PANEL, visible_only=False, timeout=15)
         wait_until(lambda: session.is_viewable(panel), 15, message="the panel to be mapped")
