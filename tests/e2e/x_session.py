@@ -408,6 +408,11 @@ class XSession(XWindows):
     def _xdotool(self, *args: str) -> None:
         self.run(["xdotool", *args])
 
+    def window_under_pointer(self) -> int:
+        """The top-level window the pointer is over, as the server sees it."""
+        out = self.run(["xdotool", "getmouselocation", "--shell"]).stdout
+        return int(dict(re.findall(r"^(\w+)=(-?\d+)$", out, re.M)).get("WINDOW", 0))
+
     def mouse_position(self) -> tuple[int, int]:
         out = self.run(["xdotool", "getmouselocation", "--shell"]).stdout
         values = dict(re.findall(r"^(\w+)=(-?\d+)$", out, re.M))
