@@ -486,8 +486,8 @@ class XSession(XWindows):
         rect = self.geometry(wid)
         before = time.monotonic()
         image = self.screenshot()
-        at = (before + time.monotonic()) / 2
-        return TimedReading(read_strip(image, rect, layout), image, rect, at)
+        after = time.monotonic()
+        return TimedReading(read_strip(image, rect, layout), image, rect, (before + after) / 2, (after - before) / 2)
 
     def wait_reading(self, wid: int, predicate: Callable[[StripReading], bool], timeout: float = 5,
                      layout: str = "wide", interval: float = 0.05) -> "TimedReading":
@@ -508,4 +508,5 @@ class TimedReading:
     image: Image
     window: Rect
     at: float          # time.monotonic() in the middle of the capture
+    span: float = 0.0  # the capture happened within at ± span: a loaded machine takes its time
 
