@@ -6,7 +6,6 @@
 #include <QList>
 #include <QVariant>
 #include <QWidget>
-#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -225,11 +224,17 @@ FocusedWindow focusedWindow() {
     const xcb_window_t window = *static_cast<const xcb_window_t*>(xcb_get_property_value(active.get()));
     if (window == XCB_WINDOW_NONE)
         return {};
-    for (const QWindow* own : QGuiApplication::allWindows()) {
-        if (own->type() != Qt::ForeignWindow && own->handle() && own->winId() == window)
-            return {};
-    }
-    // A window that is gone by now has no state: nothing to stand in front of.
+    // Every window of this program, Qt's hidden ones too, carries the connection's own id prefix. The
+    // window manager's word may be stale: a window manager may leave the id of a window that is gone,
+    // and the server hands that id out again, to this program too.
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if ((window & ~setup->resource_id_mask) == setup->resource_id_base)
+        return {};
+    // A window that is gone by now, or that is not on the screen, is nothing to stand in front of.
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, FreeDeleter> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return {};
     const std::optional<std::vector<xcb_atom_t>> state = atomList(c, window, atom(c, "_NET_WM_STATE"));
     if (!state)
         return {};

@@ -1,7 +1,7 @@
 """What a presenter does with Talvex, step by step, with the real mouse and keyboard: shared by the
 end-to-end tests."""
 
-from talvex_e2e import wait_until
+from talvex_e2e import HarnessError, wait_until
 
 TWIPS = 15                              # twips a pixel
 PANEL = "Talvex V3.0"
@@ -71,7 +71,12 @@ class Presenter:
     def open_menu(self, program, wid):
         session = self.session
         session.right_click(*self.strip_point(wid))
-        return session.wait_new_window(program, known=[wid])
+        try:
+            return session.wait_new_window(program, known=[wid])
+        except HarnessError as error:
+            # Where the click went: the strip, or a window stacked over it at that moment.
+            raise HarnessError(f"{error}; the strip {wid}, under the pointer {session.window_under_pointer()}, "
+                               f"stacked bottom to top {session.server_stacking_order()}") from None
 
     def choose(self, popup, item):
         rect = self.session.geometry(popup)

@@ -64,11 +64,14 @@ class MainUseTest(Presenter, TalvexTestCase):
             time.sleep(0.05)
         history = [(v, round(first - clicked, 2)) for v, first, _ in shown]
         # One second at a time; a step may only be longer when no capture was taken for over a second.
+        # The first tick comes at once when the strip is loaded, not a second after the click, so the
+        # first step may also hold the next second's tick.
         previous = [3, before_click, before_click]
         for current in shown:
             gap = current[1] - previous[2]
-            most = 1 if gap < 1 else 1 + int(gap)
-            least = 0 if previous[1] == before_click else 1
+            first = previous[1] == before_click
+            most = (1 if gap < 1 else 1 + int(gap)) + (1 if first else 0)
+            least = 0 if first else 1
             self.assertTrue(least <= previous[0] - current[0] <= most, f"{previous} → {current}: {history}")
             previous = current
         self.assertTrue(program.is_running(), program.log())

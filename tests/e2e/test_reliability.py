@@ -192,7 +192,10 @@ class ReliabilityTest(Presenter, TalvexTestCase):
                 session.wait_reading(strips[1], is_overtime, timeout=3)
 
                 def panels():
-                    return [w for p in copies for w in session.program_windows(p) if session.window_title(w) == PANEL]
+                    # By title in one search: a strip that the double click unloads may be gone before a
+                    # second question about it.
+                    titled = set(session.find_windows(PANEL))
+                    return [w for p in copies for w in session.program_windows(p) if w in titled]
 
                 for opened, strip in enumerate(strips, start=1):
                     time.sleep(0.6)  # a double click must not pair with the click before it

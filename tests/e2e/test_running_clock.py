@@ -1,5 +1,6 @@
 """The timer window of a first run: where it appears, how it counts, and how it sits on the desktop."""
 
+import math
 import time
 import unittest
 
@@ -64,8 +65,16 @@ class RunningClockTest(TalvexTestCase):
 
         history = "\n".join(seen)
         start = readings[0].reading.seconds()
-        self.assertEqual([r.reading.text for r in readings],
-                         [hms(start + i) for i in range(len(readings))], history)
+        self.assertEqual(readings[1].reading.text, hms(start + 1), history)
+        # Each later reading shows the count one second after each boundary. Where a slow capture may
+        # have been taken on either side of a boundary, either count is right, but never a jump of more.
+        earliest, latest = last_old.at - last_old.span, current.at + current.span
+        for timed in readings[2:]:
+            least = start + 1 + math.floor(timed.at - timed.span - latest)
+            most = start + 1 + math.floor(timed.at + timed.span - earliest)
+            self.assertIn(timed.reading.text, [hms(n) for n in range(least, most + 1)], history)
+        counts = [timed.reading.seconds() for timed in readings]
+        self.assertEqual(counts, sorted(set(counts)), f"the count went back or stood still:\n{history}")
         for timed in readings:
             self.assertEqual(timed.reading.colour, "magenta", history)
             self.assertEqual([c.colour for c in timed.reading.colons], ["magenta", "magenta"], history)

@@ -166,6 +166,10 @@ class PanelOverFullScreenCase(Presenter, TalvexTestCase):
         session = self.session
         program = self.start_talvex()
         wid = session.wait_window("Form1", timeout=15)
+        # A window manager may go on naming a window that is gone as the active one, and the server hands
+        # its id out again: here to a hidden window of the program itself, which is nobody to belong to.
+        with session.xlib() as x:
+            x.set_window_property(x.root, "_NET_ACTIVE_WINDOW", session.window_property(wid, "WM_CLIENT_LEADER"))
         session.double_click(*self.strip_point(wid))
         panel = session.wait_window(PANEL, visible_only=False, timeout=15)
         wait_until(lambda: session.is_viewable(panel), 15, message="the panel to be mapped")
@@ -176,6 +180,9 @@ class PanelOverFullScreenCase(Presenter, TalvexTestCase):
         # fluxbox names a window of its own active while no other is, and the panel becomes its dialog.
         if self.window_manager != "fluxbox":
             self.assertEqual(session.window_types(panel), ["_NET_WM_WINDOW_TYPE_NORMAL"])
+            # Nobody else's: at most the program's own group leader, as Qt names it for every dialog.
+            self.assertIn(session.window_property(panel, "WM_TRANSIENT_FOR"),
+                          (None, session.window_property(panel, "WM_CLIENT_LEADER")))
         self.snapshot("nothing-focused-panel")
 
         session.type_text("5")
@@ -188,6 +195,7 @@ class PanelOverFullScreenCase(Presenter, TalvexTestCase):
         session.double_click(*self.strip_point(wid))
         self.assert_panel_in_front(panel, show, "after-nothing-focused")
         self.assertEqual(session.window_types(panel)[0], "_NET_WM_WINDOW_TYPE_DIALOG")
+        self.assertEqual(session.window_property(panel, "WM_TRANSIENT_FOR"), show)
         self.start_from_panel(panel, show, watch, "7")
         self.assertEqual(watch.focused(), [], "a strip had the focus")
         self.assertTrue(program.is_running(), program.log())

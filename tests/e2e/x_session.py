@@ -301,6 +301,11 @@ class XSession(DesktopSession):
     def window_types(self, wid: int) -> list[str]:
         return self.xprop_atoms(wid, "_NET_WM_WINDOW_TYPE")
 
+    def window_property(self, wid: int, prop: str) -> Optional[int]:
+        """A WINDOW property such as WM_TRANSIENT_FOR, or None when the window has none."""
+        match = re.search(r"0x[0-9a-fA-F]+", self.xprop(wid, prop) or "")
+        return int(match.group(0), 16) if match else None
+
     def wm_class(self, wid: int) -> tuple[str, str]:
         value = self.xprop(wid, "WM_CLASS") or ""
         parts = re.findall(r'"((?:[^"\\]|\\.)*)"', value)
@@ -362,6 +367,11 @@ class XSession(DesktopSession):
 
     def _xdotool(self, *args: str) -> None:
         self.run(["xdotool", *args])
+
+    def window_under_pointer(self) -> int:
+        """The top-level window the pointer is over, as the server sees it."""
+        out = self.run(["xdotool", "getmouselocation", "--shell"]).stdout
+        return int(dict(re.findall(r"^(\w+)=(-?\d+)$", out, re.M)).get("WINDOW", 0))
 
     def mouse_position(self) -> tuple[int, int]:
         out = self.run(["xdotool", "getmouselocation", "--shell"]).stdout
@@ -436,8 +446,8 @@ class XSession(DesktopSession):
         rect = self.geometry(wid)
         before = time.monotonic()
         image = self.screenshot()
-        at = (before + time.monotonic()) / 2
-        return TimedReading(read_strip(image, rect, layout), image, rect, at)
+        after = time.monotonic()
+        return TimedReading(read_strip(image, rect, layout), image, rect, (before + after) / 2, (after - before) / 2)
 
     def wait_reading(self, wid: int, predicate: Callable[[StripReading], bool], timeout: float = 5,
                      layout: str = "wide", interval: float = 0.05) -> "TimedReading":
@@ -458,4 +468,5 @@ class TimedReading:
     image: Image
     window: Rect
     at: float          # time.monotonic() in the middle of the capture
+    span: float = 0.0  # the capture happened within at ± span: a loaded machine takes its time
 

@@ -67,6 +67,7 @@ def libx11() -> ctypes.CDLL:
             "XSetErrorHandler": ([_X_ERROR_HANDLER], p),
             "XChangeWindowAttributes": ([p, ul, ul, ctypes.POINTER(_XSetWindowAttributes)], i),
             "XMapRaised": ([p, ul], i),
+            "XChangeProperty": ([p, ul, ul, ul, i, i, ctypes.POINTER(ul), i], i),
         }
         for name, (argtypes, restype) in signatures.items():
             function = getattr(lib, name)
@@ -114,6 +115,13 @@ class XConnection:
         finally:
             if children:
                 self.lib.XFree(children)
+
+    def set_window_property(self, window: int, name: str, value: int) -> None:
+        """Replaces a property of type WINDOW that holds one window id."""
+        data = ctypes.c_ulong(value)
+        self.lib.XChangeProperty(self.dpy, window, self.atom(name), self.atom("WINDOW"), 32, 0,
+                                 ctypes.byref(data), 1)
+        self.lib.XSync(self.dpy, 0)
 
     def send_wm_state(self, window: int, action: int, *states: str) -> None:
         """Asks the window manager to change a client's _NET_WM_STATE, as a pager or the client would."""

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -51,6 +52,28 @@ private Q_SLOTS:
         QVERIFY(panel.mu->isVisible());
         QVERIFY(!panel.isVisible());
         QCOMPARE(captionsOf(*panel.mu), menuCaptions());
+        panel.mu->close();
+    }
+
+    // At the start the panel hides, and Qt learns that the focus left it only a moment later (on X11 a
+    // tenth of a second after the window system says so, later on a busy machine); the news closes every
+    // open popup menu. Offscreen the hidden panel keeps the focus until the test brings that news, so a
+    // right-click in between is delivered here exactly as the late one was. The menu must be open after
+    // the news, and stay open.
+    void theMenuSurvivesTheNewsThatTheHiddenPanelLostTheFocus() {
+        TestEnvironment env;
+        Form1& timer = shownTimer();
+        Form2& panel = Module1::form2();
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        panel.hide();
+        QCOMPARE(QGuiApplication::focusWindow(), panel.windowHandle());
+        QTest::mouseClick(timer.Label2, Qt::RightButton, {}, QPoint(40, 12));
+        QEvent deactivated(QEvent::ApplicationDeactivate);
+        QCoreApplication::sendEvent(qApp, &deactivated);
+        QTRY_VERIFY(panel.mu->isVisible());
+        QTest::qWait(300);
+        QVERIFY(panel.mu->isVisible());
         panel.mu->close();
     }
 
