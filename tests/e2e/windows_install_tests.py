@@ -12,15 +12,18 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import time
 import unittest
 import zipfile
 from pathlib import Path
 
-from presenter import MENU_CLOSE, is_overtime
-from talvex_e2e import kill_group, wait_until
-from windows_tests import WineTestCase
-from wine import RegistryValue, windows_exe
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "install"))
+from presenter import MENU_CLOSE, is_overtime  # noqa: E402
+from talvex_e2e import kill_group, wait_until  # noqa: E402
+from test_windows_resources import RT_GROUP_ICON, WINDOWS_ICON_SIZES, group_icon_sizes, read_pe_resources  # noqa: E402
+from windows_tests import WineTestCase  # noqa: E402
+from wine import RegistryValue, windows_exe  # noqa: E402
 
 UNINSTALL_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvex"
 REFUSED = 2               # the exit code of an installer or uninstaller that changed nothing
@@ -121,6 +124,10 @@ class WindowsInstallerTest(InstallerTestCase):
             "QuietUninstallString": RegistryValue("REG_SZ", f'"{uninstaller}" /S _?={install_location}'),
             "VersionMajor": RegistryValue("REG_DWORD", "0x7e6"),
             "VersionMinor": RegistryValue("REG_DWORD", "0x259")})
+        # The uninstaller, which NSIS writes at install time, has the program's icon at every size, for
+        # the uninstall entry and Explorer.
+        (group,) = [r for r in read_pe_resources((folder / "Uninstall.exe").read_bytes()) if r.type == RT_GROUP_ICON]
+        self.assertEqual(group_icon_sizes(group.data), [(s, s) for s in WINDOWS_ICON_SIZES])
         # The size in KiB that Windows shows, rounded up from the installed files'.
         installed = sum(p.stat().st_size for p in folder.iterdir())
         self.assertEqual(entry["EstimatedSize"].kind, "REG_DWORD")

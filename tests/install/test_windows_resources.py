@@ -8,6 +8,7 @@ Environment:
     TALVEX_LICENSE  the licence, whose copyright line the record carries
     TALVEX_PE       instead of TALVEX_RC: a built talvex.exe whose resources are read; the tests skip
                     when it does not exist (scripts/build-windows.sh makes it)
+    TALVEX_INSTALLER  the NSIS installer, whose icon and version record are read; skipped without it
 """
 
 from __future__ import annotations
@@ -301,6 +302,33 @@ class WindowsResourcesTest(unittest.TestCase):
         self.assertEqual(settings.get("dpiAwareness"), "PerMonitorV2")
         self.assertEqual(settings.get("dpiAware"), "true/pm")
         self.assertEqual(settings["dependencies"], [("Microsoft.Windows.Common-Controls", "6.0.0.0")])
+
+
+class WindowsInstallerResourcesTest(unittest.TestCase):
+    """The installer carries the program's icon and a version record of its own, in both its languages."""
+
+    def setUp(self) -> None:
+        installer = os.environ.get("TALVEX_INSTALLER", "")
+        if not os.path.isfile(installer):
+            self.skipTest(f"no installer ({installer!r}); run scripts/build-windows.sh")
+        self.resources = read_pe_resources(Path(installer).read_bytes())
+
+    def test_icon_holds_every_size(self) -> None:
+        (group,) = [r for r in self.resources if r.type == RT_GROUP_ICON]
+        self.assertEqual(group_icon_sizes(group.data), [(s, s) for s in WINDOWS_ICON_SIZES])
+
+    def test_version_record_in_english_and_chinese(self) -> None:
+        licence = Path(os.environ["TALVEX_LICENSE"]).read_text(encoding="utf-8")
+        (copyright_line,) = [line for line in licence.splitlines() if line.startswith("Copyright ")]
+        tables = {}
+        for record in (r for r in self.resources if r.type == RT_VERSION):
+            root, _ = read_node(record.data, 0)
+            for table in root.child("StringFileInfo").children:
+                tables[table.key[:4]] = {c.key: c.text() for c in table.children}
+        common = {"ProductName": "Talvex", "CompanyName": "quorvy", "FileVersion": "2022.601",
+                  "ProductVersion": "2022.601", "LegalCopyright": copyright_line.replace("(c)", "©")}
+        self.assertEqual(tables, {"0409": {**common, "FileDescription": "Talvex installer"},
+                                  "0804": {**common, "FileDescription": "Talvex 安装程序"}})
 
 
 if __name__ == "__main__":
