@@ -18,7 +18,8 @@ set(CPACK_NSIS_URL_INFO_ABOUT ${TALVEX_HOMEPAGE})
 set(CPACK_TALVEX_COPYRIGHT ${TALVEX_COPYRIGHT})
 # The named mutex platform/windows/running_mark.cpp holds while the program runs; the installer and the
 # uninstaller look for it. Local: the user's own session, where the per-user installer runs.
-set(CPACK_TALVEX_RUNNING_MARK "Local\\com.quorvy.talvex.running")
+# Written into CPackConfig.cmake as it stands, hence the backslash doubled twice.
+set(CPACK_TALVEX_RUNNING_MARK "Local\\\\com.quorvy.talvex.running")
 
 # Signing, when scripts/sign-windows.sh is given a certificate: the executable of the packages here,
 # after CPack's strip (which rewrites it), and the uninstaller and the installer within the NSIS run.
