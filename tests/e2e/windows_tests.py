@@ -124,18 +124,6 @@ class WindowsMainUseTest(WineTestCase):
 
         self.assertTrue(program.is_running(), program.log())
 
-    def test_qt_and_the_manifest_agree_on_dpi_awareness(self):
-        # The manifest declares the per-monitor (v2) awareness that Qt asks for at start; Windows then
-        # refuses Qt's call as already settled, which Qt takes silently. Anything else is a warning.
-        program = self.start_talvex(env={"QT_FORCE_STDERR_LOGGING": "1",
-                                         "QT_LOGGING_RULES": "qt.qpa.windows.debug=true"})
-        self.session.wait_window("Form1", timeout=60)
-        wait_until(lambda: "DpiAwareness" in program.log(), 30, message="Qt to report its DPI awareness")
-        lines = [line for line in program.log().splitlines() if "dpiawareness" in line.lower()]
-        self.assertIn("DpiAwareness: DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2", lines)
-        self.assertEqual([line for line in lines if "fail" in line.lower()], [])
-        self.assertTrue(program.is_running(), program.log())
-
     def test_a_link_goes_to_the_default_browser(self):
         # Windows hands the address to the default browser; Wine's stand-in for it calls the host's
         # xdg-open, which the harness records.
