@@ -41,10 +41,9 @@ Windows mode (--windows, `bench/run.sh --windows`): talvex.exe of scripts/build-
 window cross-built with the same static Qt, both run through Wine (one prefix for both, its server kept
 running) on Xvfb and openbox. On Windows the bare window is a frameless, stay-on-top Qt::Tool window, as
 the strip is: a Qt::Window makes Qt probe Direct3D 9, which under Wine loads a software renderer, so the
-two would not compare like with like. For --starts rounds, alternating: start-up until the window's
-first pixels are on the screen (its rectangle differs from the empty screen; both open at the same
-place), and Rss and Pss of the process 5 s after its start; then it is ended. Size: the executable after
-MinGW's strip.
+two would not compare like with like. For --starts rounds, alternating: start-up until the window is
+mapped (the X window of its title is viewable, polled every 20 ms), and Rss and Pss of the process 5 s
+after its start; then it is ended through Wine (taskkill). Size: the executable after MinGW's strip.
 """
 
 from __future__ import annotations
@@ -145,6 +144,7 @@ class Subject:
         self.exe = exe
         self.argv = argv
         self.first_frame = first_frame
+        self.title = ""  # the window's title, where the start-up is the window's mapping
 
 
 def spawn(session: e2e.XSession, argv: list[str], log: Path) -> subprocess.Popen:
@@ -393,6 +393,10 @@ def table(starts: dict[str, list[float]], running: dict[str, dict[str, float]], 
 # ---------------------------------------------------------------------------------------------
 # Windows mode
 
+# A pause between one program's end and the next start.
+WINE_SETTLE = 2.0
+
+
 def wine_process_pid(process: subprocess.Popen, exe: Path) -> int:
     """The process that runs the Windows program: the one `wine` started, or one of its group."""
     name = exe.name.encode()
@@ -413,10 +417,9 @@ def wine_process_pid(process: subprocess.Popen, exe: Path) -> int:
     raise e2e.HarnessError(f"no process of {exe.name} in the group of {process.pid}")
 
 
-def measure_windows_starts(session: e2e.XSession, reader: ScreenReader, prefix, subjects: list[Subject],
+def measure_windows_starts(session: e2e.XSession, prefix, subjects: list[Subject],
                            starts: int, logs: Path) -> dict[str, dict[str, list[float]]]:
     env = session.env(prefix.env())
-    empty = reader.read(TIMER_RECT)
     results: dict[str, dict[str, list[float]]] = {s.name: {"start_ms": [], "Rss": [], "Pss": []} for s in subjects}
     for run in range(starts):
         for subject in subjects:
@@ -425,17 +428,20 @@ def measure_windows_starts(session: e2e.XSession, reader: ScreenReader, prefix, 
                 process = subprocess.Popen(subject.argv, env=env, stdin=subprocess.DEVNULL, stdout=out,
                                            stderr=subprocess.STDOUT, start_new_session=True)
             try:
-                results[subject.name]["start_ms"].append(
-                    1000 * wait_first_frame(reader, process, TIMER_RECT, lambda raw, _rect: raw != empty, began))
+                e2e.wait_until(lambda: session.find_windows(subject.title), 60, interval=0.02,
+                               message=f"{subject.name}'s window")
+                results[subject.name]["start_ms"].append(1000 * (time.monotonic() - began))
                 pid = wine_process_pid(process, subject.exe)
                 time.sleep(max(0.0, began + 5 - time.monotonic()))
                 for key, kib in memory_kib(pid).items():
                     results[subject.name][key].append(kib / 1024)
             finally:
+                # Through Wine's server, as Windows ends a process; the group is ended after.
+                prefix.run(["taskkill", "/f", "/im", subject.exe.name], check=False)
                 end(process)
-            e2e.wait_until(lambda: reader.read(TIMER_RECT) == empty, 20, interval=0.02,
-                           message=f"the place of {subject.name} to be empty again")
-            time.sleep(0.5)
+            e2e.wait_until(lambda: not session.find_windows(subject.title), 20, interval=0.02,
+                           message=f"{subject.name}'s window to go")
+            time.sleep(WINE_SETTLE)
         print(f"  round {run + 1}/{starts}: " + ", ".join(
             f"{name} {values['start_ms'][-1]:.0f} ms, Pss {values['Pss'][-1]:.1f} MiB"
             for name, values in results.items()), flush=True)
@@ -451,7 +457,7 @@ def windows_stripped_kib(exe: Path) -> float:
 
 def windows_table(results: dict[str, dict[str, list[float]]], sizes: dict[str, float], names: tuple[str, str]) -> str:
     rows: list[tuple[str, str, Callable[[str], float]]] = [
-        ("start-up to the window on screen, median (ms)", "{:.0f}",
+        ("start-up to the window mapped, median (ms)", "{:.0f}",
          lambda n: statistics.median(results[n]["start_ms"])),
         ("start-up, fastest (ms)", "{:.0f}", lambda n: min(results[n]["start_ms"])),
         ("start-up, slowest (ms)", "{:.0f}", lambda n: max(results[n]["start_ms"])),
@@ -477,19 +483,16 @@ def windows_main(args: argparse.Namespace) -> int:
     session = e2e.XSession().start()
     logs = Path(tempfile.mkdtemp(prefix="talvex-bench-"))
     prefix = wine.WinePrefix(session)
-    reader = None
     try:
         prefix.start()
-        for subject in (timer, baseline):
+        for subject, title in ((timer, "Form1"), (baseline, "bare_window")):
             subject.argv = [prefix.wine, str(subject.exe)]
-        reader = ScreenReader(session.display or "")
+            subject.title = title
         # Wine's first program in a fresh prefix sets it up further; one start of each first, unmeasured.
-        measure_windows_starts(session, reader, prefix, [timer, baseline], 1, logs)
+        measure_windows_starts(session, prefix, [timer, baseline], 1, logs)
         print(f"{args.starts} rounds", flush=True)
-        results = measure_windows_starts(session, reader, prefix, [timer, baseline], args.starts, logs)
+        results = measure_windows_starts(session, prefix, [timer, baseline], args.starts, logs)
     finally:
-        if reader is not None:
-            reader.close()
         prefix.stop()
         session.stop()
     shutil.rmtree(logs, ignore_errors=True)
