@@ -8,6 +8,7 @@
 #include <optional>
 
 int main(int argc, char* argv[]) {
+    platform::markRunning();
     // Qt reads its choice of window system when the application object is built, and never again.
     platform::chooseWindowSystem();
     std::optional<QApplication> application;

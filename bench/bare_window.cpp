@@ -18,9 +18,17 @@
 
 namespace {
 
+#ifdef Q_OS_WIN
+// A frameless, stay-on-top tool window, as the strip is on Windows: there a Qt::Window makes Qt probe
+// Direct3D 9, which the strip never does.
+constexpr Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+#else
+constexpr Qt::WindowFlags kFlags = Qt::Window | Qt::FramelessWindowHint;
+#endif
+
 class PictureClock final : public QWidget {
 public:
-    PictureClock() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    PictureClock() : QWidget(nullptr, kFlags) {
         setWindowTitle(QStringLiteral("bare_window"));
         setAttribute(Qt::WA_OpaquePaintEvent);
         for (int k = 0; k < 10; ++k)

@@ -2,6 +2,7 @@
 """Measures the timer beside a bare Qt window, both release builds, under Xvfb and openbox.
 
     bench/run.sh [--minutes 10] [--starts 20] [--ticks 120]     builds both, then runs this
+    bench/run.sh --windows [--starts 20]                        the Windows builds under Wine (below)
     python3 bench/bench.py --exe build-bench/talvex --baseline build-bench/baseline/bare_window
 
 The baseline (bench/bare_window.cpp) is a bare Qt Widgets program that shows pictures and no text, as
@@ -35,6 +36,14 @@ Method. Nothing in either program is instrumented; everything is read from outsi
   granularity (about 0.5 ms). This runs within the ticking period; reads cost the X server, not the
   measured processes.
 - Size: the executable after `strip`.
+
+Windows mode (--windows, `bench/run.sh --windows`): talvex.exe of scripts/build-windows.sh and the bare
+window cross-built with the same static Qt, both run through Wine (one prefix for both, its server kept
+running) on Xvfb and openbox. On Windows the bare window is a frameless, stay-on-top Qt::Tool window, as
+the strip is: a Qt::Window makes Qt probe Direct3D 9, which under Wine loads a software renderer, so the
+two would not compare like with like. For --starts rounds, alternating: start-up until the window is
+mapped (the X window of its title is viewable, polled every 20 ms), and Rss and Pss of the process 5 s
+after its start; then it is ended through Wine (taskkill). Size: the executable after MinGW's strip.
 """
 
 from __future__ import annotations
@@ -135,6 +144,7 @@ class Subject:
         self.exe = exe
         self.argv = argv
         self.first_frame = first_frame
+        self.title = ""  # the window's title, where the start-up is the window's mapping
 
 
 def spawn(session: e2e.XSession, argv: list[str], log: Path) -> subprocess.Popen:
@@ -380,6 +390,127 @@ def table(starts: dict[str, list[float]], running: dict[str, dict[str, float]], 
     return "\n".join(lines)
 
 
+# ---------------------------------------------------------------------------------------------
+# Windows mode
+
+# A pause between one program's end and the next start.
+WINE_SETTLE = 2.0
+
+
+def wine_process_pid(process: subprocess.Popen, exe: Path) -> int:
+    """The process that runs the Windows program: the one `wine` started, or one of its group."""
+    name = exe.name.encode()
+    candidates = [process.pid]
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                if os.getpgid(int(entry.name)) == process.pid:
+                    candidates.append(int(entry.name))
+            except (ProcessLookupError, PermissionError):
+                continue
+    for pid in candidates:
+        try:
+            if name in Path(f"/proc/{pid}/cmdline").read_bytes():
+                return pid
+        except OSError:
+            continue
+    raise e2e.HarnessError(f"no process of {exe.name} in the group of {process.pid}")
+
+
+def measure_windows_starts(session: e2e.XSession, prefix, subjects: list[Subject],
+                           starts: int, logs: Path) -> dict[str, dict[str, list[float]]]:
+    env = session.env(prefix.env())
+    results: dict[str, dict[str, list[float]]] = {s.name: {"start_ms": [], "Rss": [], "Pss": []} for s in subjects}
+    for run in range(starts):
+        for subject in subjects:
+            began = time.monotonic()
+            with open(logs / f"{subject.name}-windows.log", "ab") as out:
+                process = subprocess.Popen(subject.argv, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                           stderr=subprocess.STDOUT, start_new_session=True)
+            try:
+                e2e.wait_until(lambda: session.find_windows(subject.title), 60, interval=0.02,
+                               message=f"{subject.name}'s window")
+                results[subject.name]["start_ms"].append(1000 * (time.monotonic() - began))
+                pid = wine_process_pid(process, subject.exe)
+                time.sleep(max(0.0, began + 5 - time.monotonic()))
+                for key, kib in memory_kib(pid).items():
+                    results[subject.name][key].append(kib / 1024)
+            finally:
+                # Through Wine's server, as Windows ends a process; the group is ended after.
+                prefix.run(["taskkill", "/f", "/im", subject.exe.name], check=False)
+                end(process)
+            e2e.wait_until(lambda: not session.find_windows(subject.title), 20, interval=0.02,
+                           message=f"{subject.name}'s window to go")
+            time.sleep(WINE_SETTLE)
+        print(f"  round {run + 1}/{starts}: " + ", ".join(
+            f"{name} {values['start_ms'][-1]:.0f} ms, Pss {values['Pss'][-1]:.1f} MiB"
+            for name, values in results.items()), flush=True)
+    return results
+
+
+def windows_stripped_kib(exe: Path) -> float:
+    with tempfile.TemporaryDirectory() as folder:
+        copy = Path(folder) / exe.name
+        subprocess.run(["x86_64-w64-mingw32-strip", "-o", str(copy), str(exe)], check=True)
+        return copy.stat().st_size / 1024
+
+
+def windows_table(results: dict[str, dict[str, list[float]]], sizes: dict[str, float], names: tuple[str, str]) -> str:
+    rows: list[tuple[str, str, Callable[[str], float]]] = [
+        ("start-up to the window mapped, median (ms)", "{:.0f}",
+         lambda n: statistics.median(results[n]["start_ms"])),
+        ("start-up, fastest (ms)", "{:.0f}", lambda n: min(results[n]["start_ms"])),
+        ("start-up, slowest (ms)", "{:.0f}", lambda n: max(results[n]["start_ms"])),
+        ("resident set after 5 s, median (MiB)", "{:.1f}", lambda n: statistics.median(results[n]["Rss"])),
+        ("proportional set after 5 s, median (MiB)", "{:.1f}", lambda n: statistics.median(results[n]["Pss"])),
+        ("executable, stripped (KiB)", "{:.0f}", lambda n: sizes[n]),
+    ]
+    mine, theirs = names
+    lines = [f"| figure | {mine} | {theirs} | ratio |", "|---|---:|---:|---:|"]
+    for label, fmt, get in rows:
+        lines.append(f"| {label} | {fmt.format(get(mine))} | {fmt.format(get(theirs))} | {get(mine) / get(theirs):.2f} |")
+    return "\n".join(lines)
+
+
+def windows_main(args: argparse.Namespace) -> int:
+    import wine  # tests/e2e, beside the harness
+
+    timer = Subject("talvex.exe", args.exe.resolve(), [], shows_timer_tick)
+    baseline = Subject("bare Qt .exe", args.baseline.resolve(), [], shows_timer_tick)
+    sizes = {s.name: windows_stripped_kib(s.exe) for s in (timer, baseline)}
+    described = machine().replace("Xvfb + openbox", f"Xvfb + openbox, {wine_version()}")
+    began = datetime.datetime.now().astimezone()
+    session = e2e.XSession().start()
+    logs = Path(tempfile.mkdtemp(prefix="talvex-bench-"))
+    prefix = wine.WinePrefix(session)
+    try:
+        prefix.start()
+        for subject, title in ((timer, "Form1"), (baseline, "bare_window")):
+            subject.argv = [prefix.wine, str(subject.exe)]
+            subject.title = title
+        # Wine's first program in a fresh prefix sets it up further; one start of each first, unmeasured.
+        measure_windows_starts(session, prefix, [timer, baseline], 1, logs)
+        print(f"{args.starts} rounds", flush=True)
+        results = measure_windows_starts(session, prefix, [timer, baseline], args.starts, logs)
+    finally:
+        prefix.stop()
+        session.stop()
+    shutil.rmtree(logs, ignore_errors=True)
+    report = (f"{windows_table(results, sizes, (timer.name, baseline.name))}\n\n"
+              f"Machine: {described}.\n"
+              f"Run: {began:%Y-%m-%d %H:%M %Z}, {args.starts} rounds; static Qt for Windows, MinGW-w64 builds.\n")
+    print()
+    print(report)
+    args.out.parent.mkdir(parents=True, exist_ok=True)
+    args.out.write_text(report)
+    print(f"written to {args.out}")
+    return 0
+
+
+def wine_version() -> str:
+    return subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip() or "Wine"
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--exe", type=Path, default=ROOT / "build-bench" / "talvex")
@@ -388,7 +519,11 @@ def main() -> int:
     parser.add_argument("--minutes", type=float, default=10, help="ticking period for CPU and memory")
     parser.add_argument("--starts", type=int, default=20, help="starts of each program")
     parser.add_argument("--ticks", type=int, default=120, help="seconds whose tick lag is measured")
+    parser.add_argument("--windows", action="store_true",
+                        help="the Windows builds (--exe talvex.exe, --baseline bare_window.exe) under Wine")
     args = parser.parse_args()
+    if args.windows:
+        return windows_main(args)
     ticks = min(args.ticks, max(1, int(args.minutes * 60) - 5))
 
     timer = Subject("talvex", args.exe.resolve(), [str(args.exe.resolve())], shows_timer_tick)

@@ -14,3 +14,15 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME talvex.exe)
 set(CPACK_NSIS_MUI_ICON ${TALVEX_ICON_FILE})
 set(CPACK_NSIS_MUI_UNIICON ${TALVEX_ICON_FILE})
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/nsis)
+set(CPACK_NSIS_URL_INFO_ABOUT ${TALVEX_HOMEPAGE})
+set(CPACK_TALVEX_COPYRIGHT ${TALVEX_COPYRIGHT})
+# The named mutex platform/windows/running_mark.cpp holds while the program runs; the installer and the
+# uninstaller look for it. Local: the user's own session, where the per-user installer runs.
+# Written into CPackConfig.cmake as it stands, hence the backslash doubled twice.
+set(CPACK_TALVEX_RUNNING_MARK "Local\\\\com.quorvy.talvex.running")
+
+# Signing, when scripts/sign-windows.sh is given a certificate: the executable of the packages here,
+# after CPack's strip (which rewrites it), and the uninstaller and the installer within the NSIS run.
+set(CPACK_TALVEX_SIGN_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/sign-windows.sh)
+install(CODE "execute_process(COMMAND \"${CPACK_TALVEX_SIGN_SCRIPT}\"
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/$<TARGET_FILE_NAME:talvex>\" COMMAND_ERROR_IS_FATAL ANY)")

@@ -58,6 +58,11 @@ bool knowsWindowPositions();
 // The same question for a Qt platform by name ("xcb", "wayland", "offscreen", ...).
 bool knowsWindowPositions(const QString& platformName);
 
+// Marks the process as a running Talvex for as long as it lives, so that the Windows installer and
+// uninstaller see it (a named mutex) and replace or remove nothing while it runs. A second copy still
+// starts as the first did.
+void markRunning();
+
 // Opens a web address with the desktop's default browser; the outcome is not looked at.
 void openAddress(const QString& address);
 

@@ -178,5 +178,14 @@ if grep -Eiv '^(api-ms-win-[a-z0-9-]+|advapi32|comctl32|comdlg32|d2d1|d3d11|d3d9
     exit 1
 fi
 (cd "$build" && cpack -G "NSIS;ZIP" >/dev/null)
+# --- Signing (scripts/sign-windows.sh): the packages' executable, the uninstaller and the installer are
+# signed within the CPack run above when a certificate is given; the build's own executable here.
+if [ -n "${TALVEX_SIGN_PKCS12:-}" ]; then
+    "$root/scripts/sign-windows.sh" "$build/talvex.exe"
+    echo "Signed with the certificate of $TALVEX_SIGN_PKCS12"
+else
+    echo "Unsigned: no certificate given (TALVEX_SIGN_PKCS12, see scripts/sign-windows.sh)"
+fi
+# --- end of signing
 echo "Built $build/talvex.exe ($(stat -c %s "$build/talvex.exe") bytes) and the packages:"
 ls -1 "$build"/talvex-*-windows-x64.*

@@ -15,9 +15,9 @@ run_packages=(
 )
 
 # The Windows build: MinGW-w64 with its threads, ccache and Ninja for the static Qt, dpkg-dev to unpack
-# Qt's source package, NSIS for the installer.
+# Qt's source package, NSIS for the installer, osslsigncode to sign it.
 windows_packages=(
-    binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix ccache ninja-build dpkg-dev nsis
+    binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix ccache ninja-build dpkg-dev nsis osslsigncode
 )
 
 # The tests: GoogleTest, the end-to-end kit (Xvfb, window managers, xdotool, ImageMagick, sway), the

@@ -5,6 +5,8 @@
 // The output is byte-for-byte the same on every run: nothing depends on the clock, the screen or
 // the locale, and the resolution stored in the files is set explicitly.
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
@@ -463,15 +465,107 @@ QImage drawPanelIcon(int size) {
     return image;
 }
 
+// The sizes Windows picks from for the executable, the installer and the uninstall entry: the small
+// and large icons at 100% to 250% scaling, and the 256-pixel picture of Explorer's largest views.
+constexpr std::array<int, 8> kWindowsIconSizes{16, 20, 24, 32, 40, 48, 64, 256};
+
+void appendLe16(QByteArray& bytes, int value) {
+    for (int shift : {0, 8}) {
+        bytes.append(static_cast<char>((value >> shift) & 0xff));
+    }
+}
+
+void appendLe32(QByteArray& bytes, std::uint32_t value) {
+    for (int shift : {0, 8, 16, 24}) {
+        bytes.append(static_cast<char>((value >> shift) & 0xffU));
+    }
+}
+
+// One picture of an .ico file as Windows stores it: a 32-bit bottom-up bitmap with straight alpha,
+// followed by its one-bit mask (set where the picture is fully transparent), which only older
+// programs read.
+QByteArray iconBitmap(const QImage& image) {
+    const int size = image.width();
+    const int maskStride = (size + 31) / 32 * 4;
+    QByteArray bytes;
+    appendLe32(bytes, 40); // BITMAPINFOHEADER
+    appendLe32(bytes, static_cast<std::uint32_t>(size));
+    appendLe32(bytes, static_cast<std::uint32_t>(2 * size)); // the picture and its mask
+    appendLe16(bytes, 1);
+    appendLe16(bytes, 32);
+    appendLe32(bytes, 0); // BI_RGB
+    appendLe32(bytes, static_cast<std::uint32_t>(size * size * 4 + maskStride * size));
+    for (int i = 0; i < 4; ++i) {
+        appendLe32(bytes, 0);
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            for (int channel : {qBlue(pixel), qGreen(pixel), qRed(pixel), qAlpha(pixel)}) {
+                bytes.append(static_cast<char>(channel));
+            }
+        }
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        QByteArray row(maskStride, '\0');
+        for (int x = 0; x < size; ++x) {
+            if (qAlpha(image.pixel(x, y)) == 0) {
+                row[x / 8] = static_cast<char>(row.at(x / 8) | (0x80 >> (x % 8)));
+            }
+        }
+        bytes.append(row);
+    }
+    return bytes;
+}
+
+// Qt's icon writer stores one picture, so the file is put together here. The 256-pixel picture is a
+// PNG, as Windows Vista and later read it; a bitmap that size would be a quarter of a megabyte.
+void writeWindowsIcon(const QString& path) {
+    std::vector<QByteArray> pictures;
+    for (int size : kWindowsIconSizes) {
+        const QImage image = drawPanelIcon(size).convertToFormat(QImage::Format_ARGB32);
+        if (size == 256) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            QImageWriter writer(&buffer, "png");
+            ensure(buffer.open(QIODevice::WriteOnly) && writer.write(image),
+                   QStringLiteral("cannot encode the 256-pixel icon: %1").arg(writer.errorString()));
+            pictures.push_back(png);
+        } else {
+            pictures.push_back(iconBitmap(image));
+        }
+    }
+    QByteArray ico;
+    appendLe16(ico, 0);
+    appendLe16(ico, 1); // an icon, not a cursor
+    appendLe16(ico, static_cast<int>(kWindowsIconSizes.size()));
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * kWindowsIconSizes.size());
+    for (std::size_t i = 0; i < kWindowsIconSizes.size(); ++i) {
+        const int size = kWindowsIconSizes.at(i);
+        ico.append(static_cast<char>(size == 256 ? 0 : size)); // 0 stands for 256
+        ico.append(static_cast<char>(size == 256 ? 0 : size));
+        ico.append('\0'); // not a palette picture
+        ico.append('\0');
+        appendLe16(ico, 1);
+        appendLe16(ico, 32);
+        appendLe32(ico, static_cast<std::uint32_t>(pictures.at(i).size()));
+        appendLe32(ico, offset);
+        offset += static_cast<std::uint32_t>(pictures.at(i).size());
+    }
+    for (const QByteArray& picture : pictures) {
+        ico.append(picture);
+    }
+    QFile file(path);
+    ensure(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ico) == ico.size() &&
+               file.flush(),
+           QStringLiteral("cannot write %1").arg(path));
+}
+
 void writePanelIcon(const QDir& out) {
     const QImage image = drawPanelIcon(kPanelIconSize);
     writeImage(toIndexed(image, {}, 256), out.filePath(QStringLiteral("panel_icon.png")), "png");
-
-    // The Windows executable icon; it keeps full alpha since the icon format allows it.
-    ensure(QImageWriter::supportedImageFormats().contains("ico"),
-           QStringLiteral("Qt's ico image plugin is missing, cannot write panel_icon.ico"));
-    writeImage(image.convertToFormat(QImage::Format_ARGB32), out.filePath(QStringLiteral("panel_icon.ico")),
-               "ico");
+    // The Windows program icon keeps full alpha, which the icon format allows.
+    writeWindowsIcon(out.filePath(QStringLiteral("panel_icon.ico")));
 }
 
 // The "people" picture of the control panel: one presenter in front of two listeners.
@@ -612,7 +706,7 @@ void writeResourceList(const QDir& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Needed for the image format plugins (jpeg, ico); no display is used.
+    // Needed for the image format plugins (jpeg); no display is used.
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const bool iconOnly = arguments.size() == 4 && arguments.at(1) == QStringLiteral("--panel-icon");

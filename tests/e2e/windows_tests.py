@@ -1,8 +1,7 @@
 """The Windows build, talvex.exe, under Wine on Xvfb and openbox, driven as on Linux: the strip, the panel,
 the countdown, a drag, the menu's way out, the settings as REG_SZ values in the registry, damaged registry
-values, and the per-user installer."""
+values. The installer's tests are in windows_install_tests.py."""
 
-import os
 import time
 import unittest
 
@@ -163,42 +162,6 @@ class WindowsDamagedRegistryTest(WineTestCase):
                 stored = prefix.settings()
                 self.assertEqual(stored.get("time"), "1")
                 self.assertEqual(stored.get("cs"), counted)
-
-
-class WindowsInstallerTest(WineTestCase):
-
-    def test_silent_install_start_and_uninstall_for_the_current_user(self):
-        installer = os.environ.get("TALVEX_WINDOWS_INSTALLER", "")
-        if not os.path.isfile(installer):
-            self.skipTest(f"no installer (TALVEX_WINDOWS_INSTALLER={installer!r}); run scripts/build-windows.sh")
-        prefix = self.prefix
-        folder = prefix.unix_path(prefix.expand(r"%LOCALAPPDATA%\Programs\Talvex"))
-        shortcut = prefix.unix_path(prefix.expand(r"%APPDATA%\Microsoft\Windows\Start Menu\Programs\Talvex.lnk"))
-        uninstall_key = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvex"
-
-        prefix.run([installer, "/S"], timeout=120)
-        self.assertTrue((folder / "talvex.exe").is_file(), sorted(p.name for p in folder.parent.glob("*/*")))
-        self.assertTrue(shortcut.is_file(), shortcut)
-        registered = prefix.registry(uninstall_key)
-        self.assertEqual(registered["UninstallString"].data, '"' + prefix.windows_path(folder / "Uninstall.exe") + '"')
-
-        # The installed program runs, and leaves its settings.
-        prefix.exe = prefix.windows_path(folder / "talvex.exe")
-        try:
-            program, wid = self.open_strip()
-            self.session.wait_reading(wid, is_overtime, timeout=15)
-            self.choose(self.open_menu(program, wid), MENU_CLOSE)
-            self.wait_exit(program)
-        finally:
-            prefix.exe = None
-        self.assertEqual(prefix.settings(), {"cs": "1"})
-
-        # The uninstaller runs from a copy of itself, so its end is seen in the files it removes.
-        prefix.run([str(folder / "Uninstall.exe"), "/S"], timeout=120)
-        wait_until(lambda: not folder.exists() and not shortcut.exists(), 60,
-                   message="the uninstaller to remove the program and its shortcut")
-        self.assertIsNone(prefix.registry(uninstall_key))
-        self.assertEqual(prefix.settings(), {"cs": "1"}, "the settings stay for a later install")
 
 
 if __name__ == "__main__":
