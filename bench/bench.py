@@ -318,10 +318,10 @@ def measure_running(session: e2e.XSession, reader: ScreenReader, timer: Subject,
 # ---------------------------------------------------------------------------------------------
 # Figures and the table
 
-def stripped_kib(exe: Path) -> float:
+def stripped_kib(exe: Path, strip: str = "strip") -> float:
     with tempfile.TemporaryDirectory() as folder:
         copy = Path(folder) / exe.name
-        subprocess.run(["strip", "-o", str(copy), str(exe)], check=True)
+        subprocess.run([strip, "-o", str(copy), str(exe)], check=True)
         return copy.stat().st_size / 1024
 
 
@@ -448,13 +448,6 @@ def measure_windows_starts(session: e2e.XSession, prefix, subjects: list[Subject
     return results
 
 
-def windows_stripped_kib(exe: Path) -> float:
-    with tempfile.TemporaryDirectory() as folder:
-        copy = Path(folder) / exe.name
-        subprocess.run(["x86_64-w64-mingw32-strip", "-o", str(copy), str(exe)], check=True)
-        return copy.stat().st_size / 1024
-
-
 def windows_table(results: dict[str, dict[str, list[float]]], sizes: dict[str, float], names: tuple[str, str]) -> str:
     rows: list[tuple[str, str, Callable[[str], float]]] = [
         ("start-up to the window mapped, median (ms)", "{:.0f}",
@@ -477,7 +470,7 @@ def windows_main(args: argparse.Namespace) -> int:
 
     timer = Subject("talvex.exe", args.exe.resolve(), [], shows_timer_tick)
     baseline = Subject("bare Qt .exe", args.baseline.resolve(), [], shows_timer_tick)
-    sizes = {s.name: windows_stripped_kib(s.exe) for s in (timer, baseline)}
+    sizes = {s.name: stripped_kib(s.exe, "x86_64-w64-mingw32-strip") for s in (timer, baseline)}
     described = machine().replace("Xvfb + openbox", f"Xvfb + openbox, {wine_version()}")
     began = datetime.datetime.now().astimezone()
     session = e2e.XSession().start()
@@ -499,11 +492,15 @@ def windows_main(args: argparse.Namespace) -> int:
     report = (f"{windows_table(results, sizes, (timer.name, baseline.name))}\n\n"
               f"Machine: {described}.\n"
               f"Run: {began:%Y-%m-%d %H:%M %Z}, {args.starts} rounds; static Qt for Windows, MinGW-w64 builds.\n")
+    return write_report(report, args.out)
+
+
+def write_report(report: str, out: Path) -> int:
     print()
     print(report)
-    args.out.parent.mkdir(parents=True, exist_ok=True)
-    args.out.write_text(report)
-    print(f"written to {args.out}")
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_text(report)
+    print(f"written to {out}")
     return 0
 
 
@@ -548,12 +545,7 @@ def main() -> int:
               f"Machine: {described}.\n"
               f"Run: {began:%Y-%m-%d %H:%M %Z}, {args.starts} starts each, {args.minutes:g} min ticking, "
               f"{ticks} ticks; release builds.\n")
-    print()
-    print(report)
-    args.out.parent.mkdir(parents=True, exist_ok=True)
-    args.out.write_text(report)
-    print(f"written to {args.out}")
-    return 0
+    return write_report(report, args.out)
 
 
 if __name__ == "__main__":
