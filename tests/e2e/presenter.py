@@ -46,8 +46,16 @@ class Presenter:
         session.double_click(*self.strip_point(wid))
         panel = session.wait_window(PANEL, managed=True)
         session.wait_no_window("Form1")
-        wait_until(lambda: session.active_window() == panel, 3, message="the panel to become active")
+        self.wait_panel_keys(panel)
         return panel
+
+    def wait_panel_keys(self, panel):
+        """Waits until the shown panel has the keyboard, so that no typed key is lost. The window manager's
+        active window alone does not tell: it still names the panel while the panel is hidden, so after a
+        restart from the menu it names it before the panel is even mapped, let alone focused."""
+        session = self.session
+        wait_until(lambda: session.is_viewable(panel) and session.input_focus() == panel
+                   and session.active_window() == panel, 5, message="the panel to have the keyboard")
 
     def panel_click(self, panel, point):
         rect = self.session.geometry(panel)

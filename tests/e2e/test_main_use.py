@@ -107,7 +107,7 @@ class MainUseTest(Presenter, TalvexTestCase):
         self.choose(self.open_menu(program, wid), MENU_RESTART)
         session.wait_no_window("Form1")
         self.assertEqual(session.wait_window(PANEL, managed=True), panel)
-        wait_until(lambda: session.active_window() == panel, 3, message="the panel to become active")
+        self.wait_panel_keys(panel)
         settings = program.settings()
         self.assertEqual((settings.get("left"), settings.get("top")),
                          (str(place.x * TWIPS), str(place.y * TWIPS)))
@@ -127,7 +127,7 @@ class MainUseTest(Presenter, TalvexTestCase):
                 self.assertEqual(program.settings().get("time"), stored)
                 self.choose(self.open_menu(program, wid), MENU_RESTART)
                 session.wait_no_window("Form1")
-                wait_until(lambda: session.active_window() == panel, 3, message="the panel to become active")
+                self.wait_panel_keys(panel)
         self.assertTrue(program.is_running(), program.log())
 
     def test_drag_moves_the_strip_and_the_next_start_puts_it_there(self):

@@ -77,6 +77,26 @@ class XWaylandDesktopTest(WaylandTestCase):
 
         return wait_until(readable, timeout, interval=0.2, message=f"a strip reading at {rect}")
 
+    def wait_on_screen(self, wid: int, what: str) -> None:
+        """Waits until the compositor shows the program's X window that takes the keys while it is open
+        (the menu, the panel over a full-screen show), as a presenter waits to see it before pressing a key.
+        XWayland maps the X window at once, but sway takes it in, and gives it the keyboard in the same
+        step, only when it has handled the window's surface: a key pressed in between goes to the window
+        that had the keyboard before."""
+        session = self.session
+
+        def light(pixel) -> bool:
+            return min(pixel) >= 200
+
+        def shown() -> bool:
+            # The window's light face, not the dark full-screen window under it, inside its rim.
+            inner = session.geometry(wid).grown(-3)
+            image = session.screenshot().crop(inner)
+            pixels = [image.pixel(x, y) for y in range(0, image.height, 2) for x in range(0, image.width, 2)]
+            return sum(map(light, pixels)) >= 0.7 * len(pixels)
+
+        wait_until(shown, 10, interval=0.1, message=f"{what} on the screen")
+
     def full_screen(self, argv, is_view) -> dict:
         """Starts a program, makes it full screen and focused through the compositor, as a slide show is."""
         session = self.session
@@ -180,6 +200,7 @@ class XWaylandDesktopTest(WaylandTestCase):
         time.sleep(0.6)
         session.pointer.click(*self.strip_point(moved), code=BTN_RIGHT)
         menu = session.wait_new_window(program, known=[wid], timeout=10)
+        self.wait_on_screen(menu, "the menu")
         session.keyboard.key("Escape")
         wait_until(lambda: menu not in session.program_windows(program), 5, message="Escape to close the menu")
         keys_reach_the_show("m", "the menu closed")
@@ -192,6 +213,7 @@ class XWaylandDesktopTest(WaylandTestCase):
         self.assertTrue(session.is_override_redirect(panel))
         frame = session.geometry(panel)
         self.assertTrue(0 <= frame.x and frame.right <= 1280 and 0 <= frame.y and frame.bottom <= 800, frame)
+        self.wait_on_screen(panel, "the panel")
         self.snapshot("panel-over-full-screen", crop=frame.grown(10))
         session.type_text("5")
         session.pointer.click(frame.x + START_BUTTON[0], frame.y + START_BUTTON[1])
