@@ -155,7 +155,7 @@ if [ "$mode" = fetch ]; then
     exit 0
 fi
 if [ ! -f "$qt_prefix/talvex-qt-options.txt" ]; then
-    echo "Building the static Qt $qt_deb_version for Windows, once (about 12 minutes on 2 cores), into $qt_prefix"
+    echo "Building the static Qt $qt_deb_version for Windows, once (about 20 minutes on 2 cores), into $qt_prefix"
     unpack_qt_source
     configure_qt
     build_qt
