@@ -21,7 +21,8 @@ windows_packages=(
 )
 
 # The tests: GoogleTest, the end-to-end kit (Xvfb, window managers, xdotool, ImageMagick, sway), the
-# sanitizer and fuzzing compiler, the package checks, and Wine for the Windows program.
+# sanitizer and fuzzing compiler, the package checks, Wine for the Windows program, and openssl for the
+# signing test's throwaway certificate.
 test_packages=(
     git python3 locales
     libgtest-dev
@@ -30,7 +31,7 @@ test_packages=(
     sway xwayland grim foot
     clang clang-format libclang-rt-14-dev
     lintian appstream desktop-file-utils librsvg2-bin
-    wine wine64
+    wine wine64 openssl
 )
 
 packages=("${run_packages[@]}")
